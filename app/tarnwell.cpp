@@ -1,0 +1,2 @@
+// Tarnwell: the caller-screening door.
+int main() { return 0; }

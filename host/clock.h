@@ -1,0 +1,47 @@
+// Clock: DOS date and time, and the BIOS clock-tick count.
+//
+// Calendar time is seconds since 1970-01-01 UTC, as the C run time's time()
+// gives it. Local time is what the sysop's wall clock shows. The tick count
+// is the BIOS count at 0040:006C: about 18.2 ticks a second since local
+// midnight, 0 to 0x1800AF, wrapping to 0 at midnight (0x1800B0 ticks a day).
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// A local broken-down time, as struct tm but with a 4-digit year, month 1-12
+// and day of the week 0 = Sunday.
+struct LocalTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int weekday = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Calendar time in milliseconds.
+  virtual int64_t now_ms() = 0;
+  // Local broken-down time of a calendar second.
+  virtual LocalTime local_time(int64_t seconds) = 0;
+  // Calendar second of a local broken-down time (weekday ignored), as
+  // mktime() with the daylight-saving flag left to the run time.
+  virtual int64_t make_calendar(const LocalTime& local) = 0;
+
+  int64_t seconds() { return now_ms() / 1000; }
+  LocalTime local_now() { return local_time(seconds()); }
+  // The BIOS tick count, from the local time of day.
+  uint32_t ticks();
+};
+
+// Ticks since midnight of a time of day given in milliseconds.
+uint32_t ticks_of_day(int64_t ms_since_midnight);
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// Console: the sysop's terminal.
+//
+// The console shows the video service's page on a real terminal (ncurses):
+// the 256 code page 437 glyphs as Unicode, 16 colours, bright and blink from
+// the attribute byte, the hardware cursor and its shape. It decodes the
+// terminal's keys into BIOS key codes and pushes them into the keyboard.
+// It repaints lazily: touched() marks the page dirty and repaints only when
+// the last repaint is a few milliseconds old, and refresh() repaints what is
+// pending (the idle wait calls it before sleeping), so a megabyte of output
+// costs a handful of repaints.
+//
+// The console starts itself on first use. It is headless (the page stays in
+// memory, no keys arrive) when there is no terminal, when KESTRIX_CONSOLE is
+// "none", or after set_headless(). The terminal is restored on every way out:
+// stop(), process exit, and the termination signals (see process.h).
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+class Keyboard;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // The page changed; repaint soon.
+  virtual void video_touched() = 0;
+  // Repaint now if anything changed since the last repaint.
+  virtual void refresh() = 0;
+  // Decode what the sysop typed into keys, as long as the keyboard has room.
+  virtual void poll_keys(Keyboard& keyboard) = 0;
+  // BEL: a beep on the terminal.
+  virtual void beep() = 0;
+  // Hand the terminal to a child program and take it back (repainted).
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // Restore the terminal for good. The last page stays visible on it, so the
+  // sysop sees how the door ended above the shell's prompt. A second call
+  // does nothing.
+  virtual void stop() = 0;
+  // Never touch a terminal (for example when it is the caller's line).
+  virtual void set_headless() = 0;
+  virtual bool headless() = 0;
+  // A descriptor that becomes readable when the sysop types, for the idle
+  // wait; -1 when there is none.
+  virtual int input_fd() = 0;
+  // The terminal descriptor a child program should get as its standard
+  // input and output when it runs on the console; -1 when headless.
+  virtual int terminal_fd() = 0;
+};
+
+// A console with no terminal: the page lives only in memory.
+class HeadlessConsole : public Console {
+ public:
+  void video_touched() override {}
+  void refresh() override {}
+  void poll_keys(Keyboard&) override {}
+  void beep() override {}
+  void suspend() override {}
+  void resume() override {}
+  void stop() override {}
+  void set_headless() override {}
+  bool headless() override { return true; }
+  int input_fd() override { return -1; }
+  int terminal_fd() override { return -1; }
+};
+
+}  // namespace host

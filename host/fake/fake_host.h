@@ -1,0 +1,142 @@
+// The fake host that tests share.
+//
+// FakeHost installs a complete set of services for the length of a test and
+// puts the previous ones back when it goes: a clock that only moves when the
+// door waits or a test ticks it, a fresh keyboard queue and video memory, a
+// headless console, a multitasker whose answers a test sets (DESQview,
+// Windows, OS/2), and a process whose exit throws ExitCalled instead of
+// ending the test. Files stay the real POSIX service, so tests work in
+// temporary directories. Each fake records what it was asked.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/host.h"
+#include "host/idle.h"
+#include "host/keyboard.h"
+#include "host/multitasker.h"
+#include "host/process.h"
+#include "host/video.h"
+
+namespace host::fake {
+
+// Local time is UTC plus `utc_offset_seconds`, so tests do not depend on the
+// machine's zone.
+class FakeClock : public Clock {
+ public:
+  int64_t now_ms() override { return now_ms_; }
+  LocalTime local_time(int64_t seconds) override;
+  int64_t make_calendar(const LocalTime& local) override;
+
+  void set_ms(int64_t ms) { now_ms_ = ms; }
+  void set_local(const LocalTime& local, int millisecond = 0) {
+    now_ms_ = make_calendar(local) * 1000 + millisecond;
+  }
+  void advance_ms(int64_t ms) { now_ms_ += ms; }
+  int64_t utc_offset_seconds = 0;
+
+ private:
+  int64_t now_ms_ = 946684800000;  // 2000-01-01 00:00:00 UTC
+};
+
+// Answers as the test sets them; records each call by name.
+class FakeMultitasker : public Multitasker {
+ public:
+  uint16_t dos_version() override { return record("dos_version"), version; }
+  uint8_t desqview_check() override { return record("desqview_check"), desqview_al; }
+  void desqview_video_buffer(uint16_t* bx, uint16_t* dx) override {
+    record("desqview_video_buffer");
+    *bx = desqview_bx;
+    *dx = desqview_dx;
+  }
+  uint8_t windows_check() override { return record("windows_check"), windows_al; }
+  void desqview_release() override { record("desqview_release"); }
+  void windows_release() override { record("windows_release"); }
+  void dos_idle() override { record("dos_idle"); }
+
+  uint16_t version = 0x1606;  // DOS 6.22
+  uint8_t desqview_al = 0xFF;
+  uint16_t desqview_bx = 0;
+  uint16_t desqview_dx = 0x5351;
+  uint8_t windows_al = 0x00;
+  std::vector<std::string> calls;
+
+ private:
+  void record(const char* name) { calls.emplace_back(name); }
+};
+
+// Thrown by FakeProcess::exit.
+struct ExitCalled {
+  int code;
+};
+
+class FakeProcess : public Process {
+ public:
+  bool at_exit(void (*function)()) override {
+    exit_list.push_back(function);
+    return true;
+  }
+  [[noreturn]] void exit(int code) override { throw ExitCalled{code}; }
+  const char* get_env(const char* name) override;
+  std::vector<std::string> environment() override;
+  int spawn(const SpawnRequest& request, int* exit_code) override;
+  void watch_signals() override {}
+  void check_signals() override {}
+  void set_emergency_restore(void (*)()) override {}
+  int signal_fd() override { return -1; }
+
+  // Runs the registered exit functions in reverse order, as the run time does.
+  void run_exit_list();
+
+  std::map<std::string, std::string> env;
+  std::vector<void (*)()> exit_list;
+  std::vector<SpawnRequest> spawned;
+  int spawn_result = 0;     // DOS error code spawn() returns
+  int spawn_exit_code = 0;  // the child's exit code it reports
+};
+
+// Sleeps by moving the fake clock on; counts the waits.
+class FakeIdle : public Idle {
+ public:
+  explicit FakeIdle(FakeClock& clock) : clock_(clock) {}
+  void wait(int max_ms) override {
+    ++waits;
+    waited_ms += max_ms;
+    clock_.advance_ms(max_ms);
+  }
+  void add_source(int fd, short) override { sources.push_back(fd); }
+  void remove_source(int fd) override { std::erase(sources, fd); }
+
+  int waits = 0;
+  int64_t waited_ms = 0;
+  std::vector<int> sources;
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakeHost {
+ public:
+  FakeHost();
+  ~FakeHost();
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  FakeClock clock;
+  BiosKeyboard keyboard;
+  PcVideo video;
+  HeadlessConsole console;
+  FakeMultitasker multitasker;
+  FakeProcess process;
+  FakeIdle idle{clock};
+
+ private:
+  Services previous_;
+};
+
+}  // namespace host::fake

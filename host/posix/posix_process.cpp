@@ -1,0 +1,168 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/console.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/posix/posix_services.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t exiting = 0;
+int wake_pipe[2] = {-1, -1};
+void (*emergency_restore)() = nullptr;
+
+void on_termination_signal(int signo) {
+  if (pending_signal != 0 || exiting) {
+    // The orderly exit is already under way and someone insists.
+    if (emergency_restore) emergency_restore();
+    _exit(128 + signo);
+  }
+  pending_signal = signo;
+  if (wake_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
+  }
+}
+
+int dos_error_of_spawn(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kDosFileNotFound;
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+      return kDosAccessDenied;
+    case ENOEXEC:
+      return 11;  // invalid format
+    case E2BIG:
+      return 10;  // bad environment
+    default:
+      return kDosNotEnoughMemory;
+  }
+}
+
+// The parent steps aside from the terminal's interrupt keys while a child
+// has them, as system() does.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved_int_);
+    sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &saved_int_, nullptr);
+    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+
+ private:
+  struct sigaction saved_int_ {};
+  struct sigaction saved_quit_ {};
+};
+
+}  // namespace
+
+bool PosixProcess::at_exit(void (*function)()) { return std::atexit(function) == 0; }
+
+void PosixProcess::exit(int code) {
+  exiting = 1;
+  std::exit(code);
+}
+
+const char* PosixProcess::get_env(const char* name) { return std::getenv(name); }
+
+std::vector<std::string> PosixProcess::environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+int PosixProcess::spawn(const SpawnRequest& request, int* exit_code) {
+  *exit_code = 0;
+  std::vector<char*> argv;
+  for (const std::string& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  if (argv.empty()) argv.push_back(const_cast<char*>(request.path.c_str()));
+  argv.push_back(nullptr);
+
+  std::vector<char*> envp;
+  char** env = environ;
+  if (request.environment) {
+    for (const std::string& entry : *request.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    env = envp.data();
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int terminal = request.on_console ? console().terminal_fd() : -1;
+  if (terminal >= 0) {
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signo : kTerminationSignals) sigaddset(&defaults, signo);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  if (request.on_console) console().suspend();
+  int result = kDosOk;
+  {
+    InterruptsIgnored quiet;
+    pid_t child = -1;
+    const int err = posix_spawn(&child, request.path.c_str(), &actions, &attributes, argv.data(), env);
+    if (err != 0) {
+      result = dos_error_of_spawn(err);
+    } else {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) *exit_code = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status)) *exit_code = (128 + WTERMSIG(status)) & 0xFF;
+    }
+  }
+  if (request.on_console) console().resume();
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+void PosixProcess::watch_signals() {
+  if (wake_pipe[0] >= 0) return;
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signo : kTerminationSignals) sigaction(signo, &action, nullptr);
+}
+
+void PosixProcess::check_signals() {
+  if (pending_signal == 0 || exiting) return;
+  exit(128 + pending_signal);
+}
+
+void PosixProcess::set_emergency_restore(void (*restore)()) { emergency_restore = restore; }
+
+int PosixProcess::signal_fd() { return wake_pipe[0]; }
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// Process: the run time's exit list and exit, the environment, child
+// programs, and the termination signals.
+//
+// Termination signals (SIGINT, SIGTERM, SIGHUP) do not kill the door in the
+// middle of a write: the handler notes the signal and wakes the idle wait,
+// and the next check_signals() (from the idle wait and the keyboard poll)
+// ends the process through exit(), so that the exit list runs: the session
+// is closed, the drop file written back and the terminal restored. A second
+// signal while that is going on restores the terminal at once and ends the
+// process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct SpawnRequest {
+  std::string path;                       // host path of the program
+  std::vector<std::string> arguments;     // element 0 is the program's name
+  const std::vector<std::string>* environment = nullptr;  // null = the door's own
+  // Run on the sysop's terminal (the console is suspended around the child
+  // and the child's standard descriptors are the terminal); otherwise the
+  // child inherits the door's own standard descriptors.
+  bool on_console = false;
+};
+
+class Process {
+ public:
+  virtual ~Process() = default;
+  // The run time's exit list (atexit); false when it is full.
+  virtual bool at_exit(void (*function)()) = 0;
+  // Ends the process with `code`, running the exit list.
+  [[noreturn]] virtual void exit(int code) = 0;
+  // The environment; null when `name` is not set.
+  virtual const char* get_env(const char* name) = 0;
+  virtual std::vector<std::string> environment() = 0;
+  // Runs a program and waits for it. Returns a DOS error code (2 not found,
+  // 5 access denied, 8 not enough memory, 11 bad format) and the child's exit
+  // code, 0 to 255, in *exit_code.
+  virtual int spawn(const SpawnRequest& request, int* exit_code) = 0;
+
+  // Installs the termination-signal handlers (once).
+  virtual void watch_signals() = 0;
+  // Ends the process if a termination signal has arrived.
+  virtual void check_signals() = 0;
+  // Async-signal-safe terminal restore, run when a second signal cuts the
+  // orderly exit short; the console registers it.
+  virtual void set_emergency_restore(void (*restore)()) = 0;
+  // The descriptor that the signal handler writes to, for the idle wait; -1
+  // before watch_signals().
+  virtual int signal_fd() = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include "host/clock.h"
+
+#include <gtest/gtest.h>
+
+#include "host/fake/fake_host.h"
+
+namespace {
+
+using host::LocalTime;
+using host::fake::FakeHost;
+
+TEST(TickCount, FollowsLocalTimeOfDay) {
+  static const struct {
+    int hour, minute, second, millisecond;
+    uint32_t ticks;
+  } cases[] = {
+      {0, 0, 0, 0, 0},
+      {0, 0, 1, 0, 18},           // 18.2 ticks a second
+      {1, 0, 0, 0, 65543},        // 0x1800B0 / 24
+      {12, 0, 0, 0, 0x1800B0 / 2},
+      {23, 59, 59, 999, 0x1800AF},  // the last tick before the wrap
+  };
+  FakeHost fake;
+  for (const auto& c : cases) {
+    fake.clock.set_local(LocalTime{2026, 12, 22, c.hour, c.minute, c.second, 0}, c.millisecond);
+    EXPECT_EQ(fake.clock.ticks(), c.ticks) << c.hour << ":" << c.minute << ":" << c.second;
+  }
+}
+
+TEST(TickCount, WrapsToZeroAtMidnight) {
+  FakeHost fake;
+  fake.clock.set_local(LocalTime{2026, 12, 22, 23, 59, 59, 0}, 990);
+  const uint32_t before = fake.clock.ticks();
+  fake.clock.advance_ms(20);
+  EXPECT_GT(before, 0x1800A0u);
+  EXPECT_EQ(fake.clock.ticks(), 0u);
+}
+
+TEST(FakeClock, AdvancesOnlyWhenTheDoorWaits) {
+  FakeHost fake;
+  const int64_t start = fake.clock.now_ms();
+  EXPECT_EQ(host::clock().now_ms(), start);
+  host::idle().wait(250);
+  EXPECT_EQ(host::clock().now_ms(), start + 250);
+  EXPECT_EQ(fake.idle.waits, 1);
+}
+
+TEST(FakeClock, LocalTimeRoundTripsWithAnOffset) {
+  FakeHost fake;
+  fake.clock.utc_offset_seconds = -5 * 3600;
+  const LocalTime moment{1994, 12, 5, 13, 7, 42, 1};
+  const int64_t seconds = fake.clock.make_calendar(moment);
+  const LocalTime back = fake.clock.local_time(seconds);
+  EXPECT_EQ(back.year, 1994);
+  EXPECT_EQ(back.month, 12);
+  EXPECT_EQ(back.day, 5);
+  EXPECT_EQ(back.hour, 13);
+  EXPECT_EQ(back.minute, 7);
+  EXPECT_EQ(back.second, 42);
+  EXPECT_EQ(back.weekday, 1);  // a Monday
+}
+
+}  // namespace
