@@ -7,7 +7,19 @@
 // bytes, stops after a line feed, and leaves the rest of a longer line for
 // the next call.
 //
-// A Stream owns its handle and closes it when destroyed.
+// A Stream owns its handle and closes it when destroyed. It reaches the
+// file only through host::files(), so a test's files service applies.
+//
+// One 16 KB buffer serves reads or writes, whichever the stream did last:
+// switching from reading to writing puts the file position back where the
+// caller is, switching to reading writes out what is pending. In text mode
+// the buffer holds the bytes as they are on disk, so positions (tell, seek)
+// are positions in the file, as the DOS run time gives them. Append mode
+// moves to the end of the file before each block it writes, so a block does
+// not land on what another program appended since the last one. "w" opens an
+// existing file with the sharing mode asked for and then truncates it (so a
+// file that another open denies writing to keeps its contents); a new file
+// is created deny-none, as DOS's create call makes it.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +82,15 @@ class Stream {
  private:
   int fill();
   int flush_writes();
+  bool ensure_buffer();
+  // Ends writing (flushes) so that reads may follow; false on failure.
+  bool prepare_read();
+  // Ends reading (puts back what was read ahead) so that writes may follow.
+  bool prepare_write();
+  // The next byte as the caller sees it (CR dropped and Ctrl-Z as the end in
+  // text mode), or -1.
+  int next_byte();
+  void reset_state();
 
   int handle_ = -1;
   StreamOpen how_ = StreamOpen::kRead;

@@ -1,8 +1,251 @@
-// Placeholder until the terminal console lands.
+// The sysop's console on a real terminal, through ncurses.
+//
+// Principles of operation. The console is one object for the process. It
+// starts itself the first time anyone uses it, unless it is to stay headless
+// (no terminal on standard input and output, KESTRIX_CONSOLE=none, or
+// set_headless() first). Starting saves the terminal's settings, installs
+// the signal watch before curses can claim SIGINT/SIGTERM for itself, opens
+// curses on the terminal in raw mode (so Ctrl-C is a key for the door, as
+// on a PC) and registers the orderly stop on the exit list and the
+// emergency restore with the process. From then on:
+//   - video_touched() marks the page dirty and paints when the last paint is
+//     a few milliseconds old; refresh() paints what is pending. Paint times
+//     come from the machine's monotonic clock, never host::clock(), which
+//     tests replace.
+//   - poll_keys() checks for termination signals, then decodes keys.
+//   - suspend()/resume() hand the terminal to a child and take it back.
+//   - stop() paints what is pending, ends curses and prints the last page on
+//     the normal screen, so the shell's prompt comes up below it; it is
+//     final, and a second call does nothing.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "host/posix/console_curses.h"
+#include "host/posix/console_input.h"
+#include "host/posix/console_painter.h"
+#include "host/posix/console_palette.h"
+#include "host/posix/console_restore.h"
+#include "host/posix/console_snapshot.h"
 #include "host/posix/posix_services.h"
+#include "host/posix/screen_dump.h"
+#include "host/process.h"
+#include "host/video.h"
+
 namespace host {
+namespace {
+
+// How far the screen may lag behind a busy door.
+constexpr int64_t kRepaintIntervalMs = 5;
+// How long curses waits after an Esc for the rest of a key's sequence: long
+// enough for a terminal's Alt+key, short enough that Esc feels immediate.
+constexpr int kEscDelayMs = 25;
+
+int64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+void write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+class TerminalConsole final : public Console {
+ public:
+  void video_touched() override {
+    if (!running()) return;
+    dirty_ = true;
+    if (monotonic_ms() - last_paint_ms_ >= kRepaintIntervalMs) paint();
+  }
+
+  void refresh() override {
+    if (running() && dirty_) paint();
+  }
+
+  void poll_keys(Keyboard& keyboard) override {
+    process().check_signals();
+    if (!running()) return;
+    if (input_.read_into(keyboard, stdscr)) repaint_all();
+  }
+
+  void beep() override {
+    if (running()) ::beep();
+  }
+
+  void suspend() override {
+    if (!running()) return;
+    paint();
+    endwin();
+    state_ = State::kSuspended;
+  }
+
+  void resume() override {
+    if (state_ != State::kSuspended) return;
+    state_ = State::kRunning;
+    repaint_all();  // the first update after endwin() puts curses back
+  }
+
+  void stop() override { finish(/*show_last_page=*/true); }
+
+  void set_headless() override { finish(/*show_last_page=*/false); }
+
+  bool headless() override {
+    if (state_ == State::kNotStarted) return !terminal_wanted();
+    return state_ == State::kHeadless;
+  }
+
+  int input_fd() override { return running() ? STDIN_FILENO : -1; }
+
+  int terminal_fd() override { return running() || state_ == State::kSuspended ? terminal_fd_ : -1; }
+
+ private:
+  enum class State { kNotStarted, kRunning, kSuspended, kHeadless };
+
+  // Starts on first use; true while curses owns the terminal.
+  bool running() {
+    if (state_ == State::kNotStarted) start();
+    return state_ == State::kRunning;
+  }
+
+  bool terminal_wanted() {
+    const char* setting = process().get_env("KESTRIX_CONSOLE");
+    if (setting && std::strcmp(setting, "none") == 0) return false;
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  }
+
+  void start() {
+    state_ = State::kHeadless;
+    arm_page_dump();
+    if (!terminal_wanted()) return;
+    termios saved{};
+    if (tcgetattr(STDOUT_FILENO, &saved) != 0) return;
+    // Before curses: it installs its own SIGINT/SIGTERM handlers unless the
+    // signals are already taken, and ours must run the exit list.
+    process().watch_signals();
+    std::setlocale(LC_CTYPE, "");
+    const bool unicode = locale_is_utf8();
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) return;
+    set_term(screen_);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    set_escdelay(kEscDelayMs);
+    if (has_colors()) start_color();
+    scheme_ = choose_colour_scheme(has_colors(), COLORS, COLOR_PAIRS);
+    install_colour_pairs(scheme_);
+    painter_.start(stdscr, scheme_, unicode);
+    input_.start();
+
+    terminal_fd_ = open_terminal_for_children();
+    arm_emergency_restore(STDOUT_FILENO, saved, terminal_reset_sequence());
+    process().set_emergency_restore(&emergency_restore);
+    restore_on_fatal_signals();
+    if (!stop_registered_) stop_registered_ = process().at_exit(&stop_at_exit);
+    state_ = State::kRunning;
+    repaint_all();
+  }
+
+  // A read-write descriptor on the terminal, for a child's standard input,
+  // output and error.
+  static int open_terminal_for_children() {
+    const char* name = ttyname(STDIN_FILENO);
+    const int fd = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    return fd >= 0 ? fd : STDIN_FILENO;
+  }
+
+  static void stop_at_exit() { posix_console()->stop(); }
+
+  void paint() {
+    Video& shown = video();
+    painter_.paint(shown.shown_page(), shown.shown_cursor());
+    doupdate();
+    dirty_ = false;
+    last_paint_ms_ = monotonic_ms();
+  }
+
+  void repaint_all() {
+    painter_.invalidate();
+    clearok(curscr, TRUE);
+    paint();
+  }
+
+  void finish(bool show_last_page) {
+    const State was = state_;
+    state_ = State::kHeadless;
+    if (was == State::kNotStarted || was == State::kHeadless) return;
+    if (was == State::kRunning) {
+      painter_.paint(video().shown_page(), video().shown_cursor());
+      doupdate();
+      endwin();
+    }
+    process().set_emergency_restore(nullptr);
+    disarm_emergency_restore();
+    if (show_last_page) show_page_on_normal_screen();
+    delscreen(screen_);
+    screen_ = nullptr;
+    if (terminal_fd_ != STDIN_FILENO && terminal_fd_ >= 0) ::close(terminal_fd_);
+    terminal_fd_ = -1;
+  }
+
+  // Terminals with an alternate screen drop the door's page when curses
+  // ends; print it again on the normal screen. Without one the page is
+  // still there and only the cursor needs to go below it.
+  void show_page_on_normal_screen() {
+    const char* leave_alternate = tigetstr("rmcup");
+    const bool had_alternate = leave_alternate && leave_alternate != reinterpret_cast<char*>(-1) && *leave_alternate;
+    std::fflush(stdout);
+    if (had_alternate) {
+      SnapshotStyle style;
+      style.columns = COLS;
+      style.unicode = painter_.unicode();
+      style.depth = scheme_.depth;
+      write_all(STDOUT_FILENO, page_as_text(painter_.last_page(), style));
+    } else if (LINES <= ConsolePainter::kRows) {
+      write_all(STDOUT_FILENO, "\r\n");
+    }
+  }
+
+  State state_ = State::kNotStarted;
+  SCREEN* screen_ = nullptr;
+  ColourScheme scheme_;
+  ConsolePainter painter_;
+  ConsoleInput input_;
+  bool dirty_ = false;
+  int64_t last_paint_ms_ = 0;
+  int terminal_fd_ = -1;
+  bool stop_registered_ = false;
+};
+
+}  // namespace
+
 Console* posix_console() {
-  static HeadlessConsole console;
+  static TerminalConsole console;
   return &console;
 }
-}
+
+}  // namespace host

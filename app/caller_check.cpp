@@ -1,0 +1,147 @@
+#include "app/caller_check.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/deny_list.h"
+#include "app/user_record.h"
+#include "door/kestrix.h"
+#include "door/plat/plat.h"
+#include "door/util/util.h"
+#include "host/clock.h"
+#include "host/host.h"
+
+namespace tarnwell {
+
+Settings settings;
+
+namespace {
+
+constexpr int kRetrySeconds = 30;
+
+// Errors that mean "someone else has it now": DOS access denied, sharing and
+// lock violations, and a network's refusal.
+constexpr int kBusyErrors[] = {5, 32, 33, 65};
+
+bool is_busy(int error) {
+  for (int busy : kBusyErrors) {
+    if (error == busy) return true;
+  }
+  return false;
+}
+
+struct SettingKey {
+  const char* keyword;
+  char* setting;
+};
+
+// The configuration file's name lives for the whole run.
+char config_file_buffer[kSettingSize];
+
+struct ListCheck {
+  const char* Settings::*path;
+  const char* (UserRecord::*field)() const;
+  const char* display_file;
+  const char* log_text;
+  uint8_t errorlevel;
+};
+
+UserRecord record;
+
+void read_user_record(host::Stream& users) {
+  // Cleared first, so a short read at the end of the file gives empty fields
+  // rather than stale bytes.
+  std::memset(record.bytes, 0, sizeof record.bytes);
+  users.seek(static_cast<int64_t>(static_cast<uint32_t>(kx_control.caller_record) * kUserRecordSize),
+             host::SeekFrom::kStart);
+  users.read(record.bytes, sizeof record.bytes);
+  convert_user_record(record);
+}
+
+void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
+  if (!kx_show_file(display_file) && !kx_show_file("ALL")) {
+    kx_print_formatted("You have been denied access.\r\n");
+  }
+  kx_log_line(log_text);
+  kx_close_session(errorlevel, 1);
+}
+
+void check_list(const char* list_path, const char* field, const char* display_file,
+                const char* log_text, uint8_t errorlevel) {
+  host::Stream list;
+  if (open_with_retry(list, list_path, host::StreamMode::kText, host::kShareCompat) != 0) return;
+  char piece[kListPieceSize];
+  while (next_list_line(list, piece)) {
+    if (entries_match(piece, field)) {
+      list.close();
+      deny(display_file, log_text, errorlevel);
+    }
+  }
+}
+
+}  // namespace
+
+void on_config_keyword(const char* keyword, const char* value) {
+  const SettingKey keys[] = {
+      {"SFUSERDAT", settings.user_file_path},
+      {"USERNAMES", settings.name_list_path},
+      {"BIRTHDAYS", settings.birthday_list_path},
+      {"PHONENUMBERS", settings.phone_list_path},
+  };
+  for (const SettingKey& key : keys) {
+    if (entries_match(keyword, key.keyword)) {
+      kx_copy_text(key.setting, value, kSettingSize);
+      return;
+    }
+  }
+}
+
+int open_with_retry(host::Stream& file, const char* path, host::StreamMode mode, uint8_t share) {
+  const int64_t started = host::clock().seconds();
+  for (;;) {
+    const int error = file.open(path, host::StreamOpen::kRead, mode, share);
+    if (error == 0 || !is_busy(error)) return error;
+    if (host::clock().seconds() > started + kRetrySeconds) return error;
+    kx_poll();
+    kx_yield_cpu();
+  }
+}
+
+void run_caller_check(int argc, char** argv) {
+  kx_copy_text(kx_control.program_name, "Tarnwell v1.00", sizeof kx_control.program_name);
+  kx_copy_text(config_file_buffer, argc > 1 ? argv[1] : "TARNWELL.CFG", sizeof config_file_buffer);
+  kx_control.config_file_name = config_file_buffer;
+  kx_control.config_reader = kx_read_config;
+  kx_control.config_hook = on_config_keyword;
+  kx_open_session();
+  kx_control.wipe_local_at_end = 0;
+
+  if (!kx_log_start()) {
+    kx_print_formatted("\aLogfile Open Error....Aborting.....\a");
+    kx_close_session(1, 0);
+  }
+  host::Stream users;
+  if (settings.user_file_path[0] == '\0' ||
+      open_with_retry(users, settings.user_file_path, host::StreamMode::kBinary, host::kShareDenyNone) != 0) {
+    kx_print_formatted("\aError Opening User Data File.....Aborting\a");
+    kx_log_line("Sfusers.dat Open Error....Program Aborted!");
+    kx_close_session(1, 0);
+  }
+  read_user_record(users);
+  users.close();
+
+  kx_print_formatted("\r\n\r\nChecking %s's Status.....", record.name());
+  check_list(settings.phone_list_path, record.phone(), "NUMBER",
+             "**** User denied access due to phone number ****", 2);
+  check_list(settings.birthday_list_path, record.birth_date(), "BIRTHDAY",
+             "**** User denied access due to birthdate ****", 3);
+  check_list(settings.name_list_path, record.name(), "NAME",
+             "**** User denied access due to user name ****", 4);
+
+  kx_print_formatted("Ok!");
+  kx_log_line("User checks out fine!");
+  kx_close_session(0, 0);
+  std::abort();  // the session has ended the process
+}
+
+}  // namespace tarnwell

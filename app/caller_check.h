@@ -1,0 +1,36 @@
+// Tarnwell, the caller checker: compares the caller's phone number, birth
+// date and user name with three deny lists and tells the BBS the outcome
+// through the errorlevel.
+//
+//   0 the caller checks out fine          2 phone number denied (hang-up)
+//   1 the log or the user file failed     3 birth date denied (hang-up)
+//                                         4 user name denied (hang-up)
+#pragma once
+
+#include "host/stream.h"
+
+namespace tarnwell {
+
+constexpr int kSettingSize = 257;  // a path of at most 256 characters and a NUL
+
+// The four keys the checker adds to the library's configuration file.
+struct Settings {
+  char user_file_path[kSettingSize];
+  char name_list_path[kSettingSize];
+  char birthday_list_path[kSettingSize];
+  char phone_list_path[kSettingSize];
+};
+extern Settings settings;
+
+// The configuration hook: the keyword arrives upper-cased, the value trimmed.
+void on_config_keyword(const char* keyword, const char* value);
+
+// Opens a file, retrying for up to 30 seconds (running the kernel step and
+// giving the processor away between tries) while access is denied; any
+// other failure returns at once. Returns the DOS error code, 0 on success.
+int open_with_retry(host::Stream& file, const char* path, host::StreamMode mode, uint8_t share);
+
+// The whole program; does not return (the session ends the process).
+[[noreturn]] void run_caller_check(int argc, char** argv);
+
+}  // namespace tarnwell

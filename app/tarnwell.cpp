@@ -1,2 +1,0 @@
-// Tarnwell: the caller-screening door.
-int main() { return 0; }

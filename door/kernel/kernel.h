@@ -1,0 +1,16 @@
+// The kernel step: one step of the door's supervisor, run inside every
+// output, input and wait. It watches carrier, the caller's minutes and the
+// inactivity limit, ends the session when they require it, handles the
+// sysop's keys, moves caller bytes and sysop keys into the input buffer and
+// keeps the status line current.
+#pragma once
+
+#include <cstdint>
+
+void kx_poll();
+
+namespace kestrix {
+// Session start's setting of the kernel clocks (calendar seconds `now`):
+// status refresh in 3 s, the idle clock from now, the next minute in 60 s.
+void kernel_start_clocks(int64_t now);
+}  // namespace kestrix

@@ -1,0 +1,54 @@
+// How the kernel ends a session, as one table: for each reason, what the log
+// is told, the built-in errorlevel, the control-block field that replaces it
+// when custom errorlevels are on, and whether the line is hung up. The texts
+// shown first belong to the callers (inactivity and time up show one; the
+// sysop's keys and carrier loss show none).
+#include "door/kernel/kernel_internal.h"
+#include "door/kestrix.h"
+#include "door/session/library_state.h"
+#include "door/session/session.h"
+#include "door/term/output.h"
+
+namespace kestrix::kernel {
+namespace {
+
+struct EndingRule {
+  Ending ending;
+  uint8_t reason;  // exit_reason
+  uint8_t errorlevel;
+  uint8_t kx_control_record::*custom_errorlevel;
+  uint8_t hang_up;
+};
+
+constexpr EndingRule kEndingRules[] = {
+    {Ending::CarrierLost, kExitCarrierLost, 1, &kx_control_record::carrier_lost_errorlevel, 0},
+    {Ending::Inactivity, kExitInactivity, 4, &kx_control_record::inactivity_errorlevel, 1},
+    {Ending::Hangup, kExitSysopHangup, 2, &kx_control_record::hangup_errorlevel, 1},
+    {Ending::Lockout, kExitSysopHangup, 2, &kx_control_record::hangup_errorlevel, 1},
+    {Ending::DropToBbs, kExitDropToBbs, 5, &kx_control_record::drop_to_bbs_errorlevel, 0},
+    {Ending::TimeUp, kExitTimeUp, 3, &kx_control_record::time_up_errorlevel, 0},
+};
+
+}  // namespace
+
+void show_kernel_text(const char* text) {
+  if (text == nullptr) return;
+  if (kx_control.kernel_message_hook) {
+    kx_control.kernel_message_hook(text);
+  } else {
+    kx_write_text(text);
+  }
+}
+
+void end_session_for(Ending ending) {
+  for (const EndingRule& rule : kEndingRules) {
+    if (rule.ending != ending) continue;
+    exit_reason = rule.reason;
+    const uint8_t errorlevel =
+        kx_control.custom_errorlevels_on ? kx_control.*rule.custom_errorlevel : rule.errorlevel;
+    kx_close_session(errorlevel, rule.hang_up);
+    return;
+  }
+}
+
+}  // namespace kestrix::kernel

@@ -1,0 +1,75 @@
+// The kernel's private state and the pieces of the step that the status
+// line and the page and chat share with it.
+//
+// One instance, owned by the kernel step (kernel_step.cpp). The chat reads
+// and writes in_hook, minute_passed and last_key_source; the page sets
+// minute_passed so that the status line shows the request at once. Calendar
+// times are whole seconds (host::clock().seconds()); the idle clock and the
+// minute clock themselves are library variables (library_state.h), because
+// the program run moves them too.
+//
+// Offers:
+//   kernel_state              the record below
+//   show_kernel_text          a warning or ending text to the message hook or the caller
+//   end_session_for           ends the session for one of the kernel's reasons
+//   refresh_status_items      the status line's periodic refresh (redraw of changing items)
+//   act_on_chat_key           what the chat key does outside a hook
+//   run_application_hook      an application's shell or chat hook, with in_hook set
+//   take_local_keys           the sysop's keys of one step (kernel_keys.cpp)
+//   note_stop_pause           the stop/pause request a key character makes
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrix::kernel {
+
+constexpr size_t kTimeWarningSize = 80;
+
+struct KernelState {
+  bool in_kernel;                 // a step is running; a nested call returns at once
+  uint16_t inactivity_limit_seen; // inactivity_seconds at the last step
+  bool inactivity_warned;         // the warning went out for this idle period
+  bool minute_passed;             // a minute went by since the last status refresh
+  int64_t next_status_time;       // refresh once the time is past this (seconds)
+  bool status_on_seen;            // status_line_on at the last step
+  bool chat_request;              // chat key pressed during a hook
+  bool in_hook;                   // an application's shell or chat hook is running
+  uint8_t last_key_source;        // kKeyFromLocal or kKeyFromCaller
+  char time_warning[kTimeWarningSize];
+};
+extern KernelState kernel_state;
+
+// Why the kernel ends a session: the reason the log reads, the errorlevel
+// without custom errorlevels, the field that replaces it with them, and
+// whether the line is dropped.
+enum class Ending : uint8_t { CarrierLost, Inactivity, Hangup, Lockout, DropToBbs, TimeUp };
+
+// To kernel_message_hook when it is set, else to the caller and the screen.
+// A null text shows nothing.
+void show_kernel_text(const char* text);
+// Sets exit_reason and calls kx_close_session. Returns only when the session
+// end returns (return_on_close).
+void end_session_for(Ending ending);
+// The refresh of the page's changing items (next refresh in 3 seconds).
+void refresh_status_items(int64_t now);
+// The chat key outside a hook: ends a running chat, or starts one with the
+// kernel open for the chat's own steps.
+void act_on_chat_key();
+
+// Calls the hook (when set) with in_hook set. The kernel stays open while it
+// runs, so that carrier, time and the sysop's keys still act during a hook
+// that writes or waits; in_hook keeps the shell and chat keys from acting
+// (a chat key is kept as a request for after the hook).
+void run_application_hook(void (*hook)());
+
+// How the key loop of a step ended: with no key left (the status line is
+// checked as usual), or after a key that changed a status item, which
+// refreshes the status line at once.
+enum class KeyOutcome : uint8_t { NoMoreKeys, RefreshStatus };
+// `now` is read again after the shell or a chat, which take their time.
+KeyOutcome take_local_keys(int64_t& now);
+// Ctrl-C, Ctrl-K, Ctrl-X and S ask to stop a display; P asks to pause.
+void note_stop_pause(uint8_t key);
+
+}  // namespace kestrix::kernel

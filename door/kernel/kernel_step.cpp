@@ -1,0 +1,192 @@
+// kx_poll: one step of the door's supervisor.
+//
+// There is no thread and no timer: every output, input and wait of the
+// library runs a step, and a step does, in this order, carrier, inactivity,
+// the caller's minute, the sysop's keys (kernel_keys.cpp), the status line,
+// the caller's received bytes and the time limit. The step is not
+// re-entrant: the texts it writes run through operations that call kx_poll
+// again, and those nested calls return at once. When the session has to
+// end, kx_close_session normally ends the process; when it returns
+// (return_on_close) the step goes on with its next item.
+//
+// Times: calendar seconds for the idle clock, the minute clock and the
+// status refresh; the BIOS tick count only for the stamp at the end of the
+// step, which character output reads to run the kernel at most every few
+// ticks.
+#include <cstdio>
+
+#include "door/com/com.h"
+#include "door/kernel/input_buffer.h"
+#include "door/kernel/kernel.h"
+#include "door/kernel/kernel_internal.h"
+#include "door/kernel/status.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/library_state.h"
+#include "door/session/session.h"
+#include "host/clock.h"
+#include "host/host.h"
+
+namespace kestrix::kernel {
+
+KernelState kernel_state = {};
+
+namespace {
+
+constexpr int64_t kStatusRefreshSeconds = 3;
+constexpr int64_t kMinuteSeconds = 60;
+constexpr int16_t kLastWarnedMinute = 3;
+constexpr uint8_t kNoStatusPage = 8;
+
+bool remote() { return kx_control.baud != 0; }
+bool inhibited(uint16_t bit) { return (kx_control.inhibit_flags & bit) != 0; }
+
+void check_carrier() {
+  if (!remote() || inhibited(KX_INHIBIT_CARRIER_CHECK)) return;
+  if (kx_port_carrier() == 0) end_session_for(Ending::CarrierLost);
+}
+
+void check_inactivity(int64_t now) {
+  KernelState& k = kernel_state;
+  const uint16_t limit = kx_control.inactivity_seconds;
+  if (limit != k.inactivity_limit_seen) {
+    // Switching the limit on starts the idle clock afresh.
+    if (k.inactivity_limit_seen == 0) last_activity_time = now;
+    k.inactivity_limit_seen = limit;
+  }
+  const int64_t deadline = last_activity_time + limit;
+  if (deadline < now && limit != 0) {
+    show_kernel_text(kx_control.inactivity_text);
+    end_session_for(Ending::Inactivity);
+  } else if (deadline < now + kx_control.inactivity_warning_seconds) {
+    if (!k.inactivity_warned && limit != 0) {
+      show_kernel_text(kx_control.inactivity_warning_text);
+      k.inactivity_warned = true;
+    }
+  } else {
+    k.inactivity_warned = false;
+  }
+}
+
+void count_minute(int64_t now) {
+  KernelState& k = kernel_state;
+  if (now < next_minute_time) return;
+  next_minute_time += kMinuteSeconds;
+  k.minute_passed = true;
+  --kx_control.caller_minutes_left;
+  if (kx_control.caller_minutes_left > kLastWarnedMinute || inhibited(KX_INHIBIT_TIME_LIMIT)) return;
+  if (kx_control.time_warning_text == nullptr) return;
+  // The text is the application's; the buffer bounds whatever it formats to.
+  std::snprintf(k.time_warning, sizeof k.time_warning, kx_control.time_warning_text,
+                static_cast<int>(kx_control.caller_minutes_left));
+  show_kernel_text(k.time_warning);
+}
+
+void update_status_line(int64_t now, bool refresh_at_once) {
+  KernelState& k = kernel_state;
+  if (!refresh_at_once) {
+    const bool status_on = kx_control.status_line_on != 0;
+    if (status_on != k.status_on_seen) {
+      kx_show_status_line(0);
+      k.status_on_seen = status_on;
+    }
+    if (kx_control.status_redraw) {
+      kx_show_status_line(static_cast<int8_t>(status_page_now));
+      kx_control.status_redraw = 0;
+    }
+    if (!(now > k.next_status_time || k.minute_passed)) return;
+  }
+  refresh_status_items(now);
+}
+
+void take_caller_input(int64_t now) {
+  if (!remote()) return;
+  KernelState& k = kernel_state;
+  while (kx_port_input_waiting() != 0) {
+    last_activity_time = now;
+    const uint8_t byte = kx_port_read_byte();
+    if (!kx_control.caller_keyboard_on) continue;  // dropped, but the caller was active
+    input_buffer_put(byte, kKeyFromCaller);
+    note_stop_pause(byte);
+    k.last_key_source = kKeyFromCaller;
+  }
+}
+
+void check_time_up() {
+  if (kx_control.caller_minutes_left > 0 || inhibited(KX_INHIBIT_TIME_LIMIT)) return;
+  show_kernel_text(kx_control.time_up_text);
+  end_session_for(Ending::TimeUp);
+}
+
+}  // namespace
+
+void refresh_status_items(int64_t now) {
+  KernelState& k = kernel_state;
+  k.next_status_time = now + kStatusRefreshSeconds;
+  k.minute_passed = false;
+  if (!kx_control.status_line_on || status_page_now == kNoStatusPage) return;
+  kx_save_screen_state();
+  phys_set_window(1, 1, 80, 25);
+  phys_show_cursor(0);
+  if (kx_control.active_status_drawer) {
+    kx_control.active_status_drawer(static_cast<uint8_t>(status_page_now + 10));
+  }
+  kx_restore_screen_state();
+  phys_show_cursor(1);
+}
+
+void note_stop_pause(uint8_t key) {
+  switch (key) {
+    case 3:   // Ctrl-C
+    case 11:  // Ctrl-K
+    case 24:  // Ctrl-X
+    case 'S':
+    case 's':
+      stop_pause_request = 's';
+      break;
+    case 'P':
+    case 'p':
+      stop_pause_request = 'p';
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace kestrix::kernel
+
+namespace kestrix {
+
+void kernel_start_clocks(int64_t now) {
+  kernel::KernelState& k = kernel::kernel_state;
+  k.next_status_time = now + kernel::kStatusRefreshSeconds;
+  last_activity_time = now;
+  next_minute_time = now + kernel::kMinuteSeconds;
+  k.status_on_seen = true;
+}
+
+}  // namespace kestrix
+
+using namespace kestrix;
+using namespace kestrix::kernel;
+
+void kx_poll() {
+  ensure_session();
+  KernelState& k = kernel_state;
+  if (k.in_kernel) return;
+  k.in_kernel = true;
+
+  if (kx_control.kernel_step_hook) kx_control.kernel_step_hook();
+  int64_t now = host::clock().seconds();
+
+  check_carrier();
+  check_inactivity(now);
+  count_minute(now);
+  const KeyOutcome keys = take_local_keys(now);
+  update_status_line(now, keys == KeyOutcome::RefreshStatus);
+  take_caller_input(now);
+  check_time_up();
+
+  kx_control.last_kernel_tick = host::clock().ticks();
+  k.in_kernel = false;
+}

@@ -1,0 +1,95 @@
+// Switching the status line's pages, and saving and restoring the local
+// screen's state around drawing that must not disturb the door's screen.
+//
+// While a page (0-7) is shown, rows 24 and 25 belong to the status line and
+// the door's window is rows 1-23; with page 8 there is no status line and
+// the door has all 25 rows. Coming back from page 8, the door's text is
+// moved up first when its cursor sat on row 24 or 25, so that the cursor
+// row stays visible as row 23. The drawer draws the page itself; this file
+// only prepares the screen for it and puts the door's attribute and cursor
+// back.
+#include "door/kernel/status.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/session.h"
+
+namespace kestrix {
+uint8_t status_page_now = 8;
+}  // namespace kestrix
+
+namespace {
+
+constexpr int8_t kLastPage = 8;
+constexpr uint8_t kNoStatusLine = 8;
+constexpr uint8_t kUserAreaLastRow = 23;
+constexpr uint8_t kBlankAttribute = 7;
+
+// One record: the kernel, the status line, display files, the program run
+// and session end all save and restore through it. Until the first save it
+// describes the whole screen as set-up leaves it.
+phys_text_info saved_state = {1, 1, 80, 25, kBlankAttribute, 1, 1};
+
+void make_room_for_status_line() {
+  if (saved_state.row <= kUserAreaLastRow) return;
+  const uint8_t d = static_cast<uint8_t>(saved_state.row - kUserAreaLastRow);
+  phys_move_area(1, static_cast<uint8_t>(1 + d), 80, static_cast<uint8_t>(kUserAreaLastRow + d), 1,
+                 1);
+  saved_state.row = kUserAreaLastRow;
+}
+
+void remove_status_line() {
+  static constexpr char kBlanks80[] =
+      "                                                                                ";
+  static constexpr uint8_t kBlankCell[2] = {' ', kBlankAttribute};
+  phys_set_attribute(kBlankAttribute);
+  phys_move_cursor(1, 24);
+  phys_write_string(kBlanks80);
+  // The last cell goes in directly: writing it would scroll the screen.
+  phys_put_area(80, 25, 80, 25, kBlankCell);
+  phys_move_cursor(1, 25);
+  phys_write_string(kBlanks80 + 1);
+}
+
+void draw_page(uint8_t page) {
+  phys_show_cursor(0);
+  phys_set_scrolling(0);
+  if (kx_control.active_status_drawer) kx_control.active_status_drawer(page);
+  phys_show_cursor(1);
+  phys_set_scrolling(1);
+  phys_set_window(1, 1, 80, kUserAreaLastRow);
+}
+
+}  // namespace
+
+using namespace kestrix;
+
+void kx_save_screen_state() { phys_get_info(&saved_state); }
+
+void kx_restore_screen_state() {
+  phys_set_window(saved_state.winleft, saved_state.wintop, saved_state.winright,
+                  saved_state.winbottom);
+  phys_set_attribute(saved_state.attribute);
+  phys_move_cursor(saved_state.column, saved_state.row);
+}
+
+void kx_show_status_line(int8_t requested) {
+  ensure_session();
+  if (!kx_control.status_line_on) return;
+  const uint8_t page = static_cast<uint8_t>(requested < 0 || requested > kLastPage ? 0 : requested);
+  if (!kx_control.status_redraw && page == status_page_now) return;
+
+  kx_save_screen_state();
+  phys_set_window(1, 1, 80, 25);
+  if (status_page_now == kNoStatusLine) make_room_for_status_line();
+
+  status_page_now = page;
+  kx_control.status_page_shown = page;
+  if (page == kNoStatusLine) {
+    remove_status_line();
+  } else {
+    draw_page(page);
+  }
+
+  phys_set_attribute(saved_state.attribute);
+  phys_move_cursor(saved_state.column, saved_state.row);
+}

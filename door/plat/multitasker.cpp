@@ -1,0 +1,58 @@
+// Multitasker detection and time-slice release.
+//
+// Detection asks the host, in DOS's order, whether the door runs in an OS/2
+// DOS session, under DESQview or under Windows in enhanced mode; the first
+// that answers wins. kx_yield_cpu then gives the rest of the time slice to
+// that multitasker with its own call, or makes the DOS idle call. Each is one
+// host call, since busy-wait loops yield on every pass.
+#include "door/plat/plat.h"
+#include "host/host.h"
+#include "host/multitasker.h"
+
+namespace kestrix {
+
+uint8_t multitasker_kind = kMultitaskerNone;
+
+}  // namespace kestrix
+
+namespace {
+
+constexpr uint8_t kFirstOs2Major = 10;      // OS/2 2.x reports DOS 20.x
+constexpr uint8_t kDesqviewAbsent = 0xFF;   // AL of the set-date call with an impossible date
+constexpr uint8_t kWindowsAbsent[] = {0x00, 0x80};
+
+}  // namespace
+
+void detect_multitasker() {
+  host::Multitasker& machine = host::multitasker();
+  const auto major = static_cast<uint8_t>(machine.dos_version() & 0xFF);
+  if (major >= kFirstOs2Major) {
+    kestrix::multitasker_kind = kestrix::kMultitaskerOs2;
+    return;
+  }
+  if (machine.desqview_check() != kDesqviewAbsent) {
+    kestrix::multitasker_kind = kestrix::kMultitaskerDesqview;
+    return;
+  }
+  const uint8_t windows = machine.windows_check();
+  if (windows != kWindowsAbsent[0] && windows != kWindowsAbsent[1]) {
+    kestrix::multitasker_kind = kestrix::kMultitaskerWindows;
+    return;
+  }
+  kestrix::multitasker_kind = kestrix::kMultitaskerNone;
+}
+
+void kx_yield_cpu() {
+  host::Multitasker& machine = host::multitasker();
+  switch (kestrix::multitasker_kind) {
+    case kestrix::kMultitaskerDesqview:
+      machine.desqview_release();
+      break;
+    case kestrix::kMultitaskerWindows:
+      machine.windows_release();
+      break;
+    default:  // none, OS/2
+      machine.dos_idle();
+      break;
+  }
+}

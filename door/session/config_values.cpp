@@ -1,0 +1,79 @@
+// Value readers of configuration lines and custom drop-file lines.
+//
+// Sysops write values loosely ("3F8", "  9:30", "Yes please"), so each reader
+// is forgiving in one fixed way and never fails: what it cannot read gives 0
+// or false. Numbers are accumulated in unsigned arithmetic, so a run of
+// digits too long for the width wraps instead of overflowing; callers keep
+// the 8, 16 or 32 bits their field has.
+//
+// Offers: config_number, config_hex, config_flag, config_times.
+#include <cstdint>
+#include <cstring>
+
+#include "door/session/config.h"
+
+namespace kestrix {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// 0-15 for a hexadecimal digit, -1 for anything else.
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Characters after a number in a time that belong to it ("9:30", "9.30").
+bool is_time_separator(char c) { return c == ':' || c == '.' || c == ',' || c == ';'; }
+
+// Characters that make a flag true: 1, True, Yes and the sysops' "Go".
+constexpr char kTrueFlagLetters[] = "1TtYyGg";
+
+}  // namespace
+
+// Everything before the first digit is skipped, a minus sign too, so "-5"
+// reads as 5: no configuration value is negative.
+uint32_t config_number(const char* text) {
+  while (*text != '\0' && !is_digit(*text)) ++text;
+  uint32_t number = 0;
+  for (; is_digit(*text); ++text) number = number * 10u + static_cast<uint32_t>(*text - '0');
+  return number;
+}
+
+// The value must begin with a decimal digit: leading letters are skipped as
+// noise, so "0x3F8" reads as 0 followed by noise and "3F8" as 0x3F8.
+uint16_t config_hex(const char* text) {
+  while (*text != '\0' && !is_digit(*text)) ++text;
+  uint16_t number = 0;
+  for (int digit; (digit = hex_value(*text)) >= 0; ++text)
+    number = static_cast<uint16_t>(number * 16u + static_cast<unsigned>(digit));
+  return number;
+}
+
+bool config_flag(const char* text) {
+  while (is_blank(*text)) ++text;
+  return *text != '\0' && std::strchr(kTrueFlagLetters, *text) != nullptr;
+}
+
+// Only blanks before the first number are skipped; anything else that is
+// not a digit ends the time, which is why a hyphen between two times leaves
+// the second one unread.
+int config_times(const char** cursor, uint16_t numbers[3]) {
+  numbers[0] = numbers[1] = numbers[2] = 0;
+  const char* at = *cursor;
+  while (is_blank(*at)) ++at;
+  int count = 0;
+  while (count < 3 && is_digit(*at)) {
+    uint16_t number = 0;
+    for (; is_digit(*at); ++at) number = static_cast<uint16_t>(number * 10u + static_cast<unsigned>(*at - '0'));
+    numbers[count++] = number;
+    if (is_time_separator(*at)) ++at;
+  }
+  *cursor = at;
+  return count;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,79 @@
+// Drop files: finding the BBS's drop file and reading its text formats.
+//
+// The drop-file step runs inside session start: it picks the file (an
+// explicit dropfile_dir, else a search of the usual directories with the
+// newer-file rule), reads it into the control block, keeps the lines the
+// block has no field for in saved_lines for the write-back, and records the
+// kind in dropfile_kind. EXITINFO.BBS, the one record format, is in
+// exitinfo.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/stream.h"
+
+namespace kestrix {
+
+// Values of dropfile_kind: what was read, and so what the write-back writes.
+enum : uint8_t {
+  kDropDorinfo = 0,           // DORINFOn.DEF
+  kDropExitinfo476 = 1,       // EXITINFO.BBS of 452 to 476 bytes, with DORINFO1.DEF
+  kDropExitinfoExtended = 2,  // EXITINFO.BBS of 1493 to 2362 bytes, with DORINFO1.DEF
+  kDropChainTxt = 3,
+  kDropSfdoorsDat = 4,
+  kDropCallinfoBbs = 5,
+  kDropDoorSys = 6,           // COM-port form, at least 31 lines but not all 52
+  kDropDoorSysShort = 7,      // the five-line form
+  kDropExitinfo644 = 8,       // EXITINFO.BBS of 477 to 1492 bytes, with DORINFO1.DEF
+  kDropCustom = 9,            // read by the configuration reader
+  kDropDoorSys52 = 10,        // COM-port form, all 52 lines
+  kDropExitinfoFull = 11,     // EXITINFO.BBS of 2363 bytes or more, with DORINFO1.DEF
+  kDropNone = 100,            // local session, or nothing was read
+};
+
+// What DOOR.SYS line 5 held: 0 a number, 1 "N", 2 "Y".
+extern uint8_t doorsys_dte_mode;
+// CHAIN.TXT lines 12 and 13.
+extern uint16_t chain_cosysop;
+extern uint16_t chain_sysop;
+
+// The node's own DORINFO name: DORINFO0.DEF to DORINFO9.DEF, DORINFOA.DEF
+// (node 10) to DORINFOZ.DEF (35), else DORINFO1.DEF. `name` has room for
+// kDorinfoNameSize bytes.
+constexpr size_t kDorinfoNameSize = 13;
+void node_dorinfo_name(uint16_t node, char* name);
+
+// Index into `names` of the file chosen, or -1. `path` has room for
+// kFoundPathSize bytes; `dir` (may be null) receives the directory.
+int locate_drop_file(const char* const* names, int count, char* path, char* dir);
+int scan_drop_dir(const char* const* names, int count, char* path, const char* dir);
+// The joined path, in one buffer of kFoundPathSize bytes that the next call
+// overwrites; empty when the path would not fit. A directory ending in '\'
+// or '/' gets no second separator.
+char* join_dir_and_name(const char* dir, const char* name);
+bool name_ends_with(const char* path, const char* name);
+// Length of the directory part of `path`: through its last '\', '/' or ':',
+// 0 for a bare name.
+size_t directory_length(const char* path);
+// mode 0 exists, 2 append, 4 read, other update; 0 passes, -1 fails.
+int file_access_test(const char* path, int mode);
+void prefixed_to_cstr(char* destination, const uint8_t* source, size_t capacity);
+void cstr_to_prefixed(uint8_t* destination, size_t capacity, const char* source);
+
+bool load_dorinfo(host::Stream& file);
+bool load_chain_txt(host::Stream& file);
+bool load_sfdoors_dat(host::Stream& file);
+bool load_door_sys(host::Stream& file);
+bool load_callinfo_bbs(host::Stream& file);
+
+// The whole drop-file step of session start, failure handling included (the
+// no-drop-file hook, the local fallback and the fatal error).
+void run_drop_file_step();
+// The settings of a local session without a drop file.
+void start_local_session();
+
+// Session end's write-back of the text drop file of dropfile_kind.
+void write_back_drop_file();
+
+}  // namespace kestrix

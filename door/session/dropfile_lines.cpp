@@ -1,0 +1,105 @@
+// Line reading and value taking for the text drop-file readers (see
+// dropfile_lines.h).
+#include "door/session/dropfile_lines.h"
+
+#include <cstring>
+
+#include "door/session/library_state.h"
+#include "door/term/output.h"
+#include "door/util/kx_assert.h"
+#include "door/util/util.h"
+
+namespace kestrix::dropfile_lines {
+
+bool read_whole_line(host::Stream& file, char* buffer, size_t size) {
+  KX_ASSERT("dropfile", size > 1);
+  if (!file.read_line(buffer, size)) {
+    buffer[0] = '\0';
+    return false;
+  }
+  const size_t length = std::strlen(buffer);
+  // A line that filled the room without its line feed goes on in the file
+  // (a NUL inside a line makes it look shorter; that line is not cut).
+  if (length == size - 1 && buffer[length - 1] != '\n') {
+    for (int c = file.get_char(); c >= 0 && c != '\n'; c = file.get_char()) {
+    }
+  }
+  return true;
+}
+
+void keep_in_slot(int slot, const char* line) {
+  KX_ASSERT("dropfile", saved_lines != nullptr);
+  KX_ASSERT("dropfile", slot >= 0 && static_cast<size_t>(slot) < kSavedLineCount);
+  char* kept = saved_lines[slot];
+  const size_t room = kSlotLimit - 1;
+  const size_t length = std::strlen(line);
+  if (length <= room) {
+    std::memcpy(kept, line, length + 1);
+    return;
+  }
+  std::memcpy(kept, line, room - 1);
+  kept[room - 1] = '\n';
+  kept[room] = '\0';
+}
+
+uint32_t number32(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  uint32_t value = 0;  // wraps like the run time's conversion on overflow
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
+  return negative ? 0u - value : value;
+}
+
+int16_t number16(const char* text) { return static_cast<int16_t>(static_cast<uint16_t>(number32(text))); }
+
+void strip_line_feed(char* text) {
+  const size_t length = std::strlen(text);
+  if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
+}
+
+void take_text(char* field, size_t field_size, const char* line, size_t count) {
+  KX_ASSERT("dropfile", field_size > 0);
+  if (count > field_size - 1) count = field_size - 1;
+  const size_t length = strnlen(line, count);
+  std::memcpy(field, line, length);
+  field[length] = '\0';
+  strip_line_feed(field);
+}
+
+void take_name(char* field, size_t field_size, const char* line, size_t count) {
+  take_text(field, field_size, line, count);
+  kx_capitalise_name(field);
+}
+
+void upper_case(char* text) {
+  for (; *text != '\0'; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+bool begins_with_upper(const char* line, char letter) {
+  const char first = (line[0] >= 'a' && line[0] <= 'z') ? static_cast<char>(line[0] - 'a' + 'A') : line[0];
+  return first == letter;
+}
+
+int8_t port_from_com_line(const char* line) {
+  size_t length = std::strlen(line);
+  if (length > 0 && line[length - 1] == '\n') --length;
+  if (length >= 4) return static_cast<int8_t>(line[3] - '1');
+  return static_cast<int8_t>(number16(line) - 1);
+}
+
+RulesResult read_lines(host::Stream& file, std::span<const LineRule> rules, RulesEnd at_end) {
+  char line[kScratchSize];
+  for (const LineRule& rule : rules) {
+    if (!read_whole_line(file, line, kScratchLimit)) {
+      if (at_end == RulesEnd::kRequired) return RulesResult::kMissing;
+      if (at_end == RulesEnd::kOptional) return RulesResult::kEnded;
+    }
+    if (rule.slot != kNoSlot) keep_in_slot(rule.slot, line);
+    if (rule.apply != nullptr) rule.apply(line);
+  }
+  return RulesResult::kAllRead;
+}
+
+}  // namespace kestrix::dropfile_lines

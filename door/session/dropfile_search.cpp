@@ -1,0 +1,106 @@
+// Finding the drop file: which directory, and which candidate in it.
+//
+// The directories are tried in a fixed order and the first that holds any
+// candidate wins outright. Within one directory the first readable
+// candidate in table order is taken, and a later one replaces it only when
+// it was written more than 10 seconds after it: a BBS that writes several
+// formats at once writes them within moments, while a file left over from
+// an earlier call is older.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "door/kestrix.h"
+#include "door/plat/plat.h"
+#include "door/session/dropfile.h"
+#include "door/session/library_state.h"
+#include "door/util/kx_assert.h"
+#include "door/util/util.h"
+#include "host/host.h"
+#include "host/process.h"
+
+namespace kestrix {
+namespace {
+
+// The environment variables whose values are searched as directories.
+constexpr const char* kDirectoryVariables[] = {"RA", "QUICK", "PCB", "BBS"};
+
+// The node's own DORINFO file is index 1, DORINFO1.DEF index 2.
+constexpr int kNodeDorinfoIndex = 1;
+constexpr int kDorinfo1Index = 2;
+
+// A candidate more than this many seconds newer replaces the choice.
+constexpr int64_t kNewerBySeconds = 10;
+
+// Tries one directory; the directory buffer receives it when it yields a
+// file. A directory too long to be kept whole is passed over.
+int try_directory(const char* const* names, int count, char* path, char* dir, const char* where) {
+  if (std::strlen(where) >= kFoundPathSize) return -1;
+  const int index = scan_drop_dir(names, count, path, where);
+  if (index >= 0 && dir != nullptr) kx_copy_text(dir, where, kFoundPathSize);
+  return index;
+}
+
+}  // namespace
+
+void node_dorinfo_name(uint16_t node, char* name) {
+  KX_ASSERT("dropfile", name != nullptr);
+  if (node <= 9) {
+    std::snprintf(name, kDorinfoNameSize, "DORINFO%d.DEF", node);
+  } else if (node <= 35) {
+    std::snprintf(name, kDorinfoNameSize, "DORINFO%c.DEF", static_cast<char>(node + 55));
+  } else {
+    std::snprintf(name, kDorinfoNameSize, "DORINFO1.DEF");
+  }
+}
+
+int scan_drop_dir(const char* const* names, int count, char* path, const char* dir) {
+  KX_ASSERT("dropfile", names != nullptr);
+  KX_ASSERT("dropfile", path != nullptr);
+  KX_ASSERT("dropfile", dir != nullptr);
+  int choice = -1;
+  int64_t choice_time = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i == kDorinfo1Index && choice == kNodeDorinfoIndex) continue;
+    char candidate[kFoundPathSize];
+    kx_copy_text(candidate, join_dir_and_name(dir, names[i]), sizeof candidate);
+    if (candidate[0] == '\0') continue;
+    dir_info* scan = nullptr;
+    if (kx_scan_begin(candidate, 0, &scan) != KX_SCAN_OK) continue;
+    dir_entry entry{};
+    if (kx_scan_next(scan, &entry) == KX_SCAN_OK) {
+      const int64_t modified = entry.modified;
+      const bool newer = choice < 0 || modified > choice_time + kNewerBySeconds;
+      if (newer && file_access_test(candidate, 4) == 0) {
+        choice = i;
+        choice_time = modified;
+      }
+    }
+    kx_scan_end(scan);
+  }
+  if (choice < 0) return -1;
+  kx_copy_text(path, join_dir_and_name(dir, names[choice]), kFoundPathSize);
+  return choice;
+}
+
+int locate_drop_file(const char* const* names, int count, char* path, char* dir) {
+  KX_ASSERT("dropfile", names != nullptr);
+  KX_ASSERT("dropfile", path != nullptr);
+  if (kx_control.dropfile_dir[0] != '\0') {
+    char configured[sizeof kx_control.dropfile_dir];
+    kx_copy_text(configured, kx_control.dropfile_dir, sizeof configured);
+    const int index = try_directory(names, count, path, dir, configured);
+    if (index >= 0) return index;
+  }
+  if (const int index = try_directory(names, count, path, dir, ".\\"); index >= 0) return index;
+  for (const char* variable : kDirectoryVariables) {
+    const char* value = host::process().get_env(variable);
+    // An empty value names no directory of its own; it would only search
+    // the current directory again.
+    if (value == nullptr || value[0] == '\0') continue;
+    if (const int index = try_directory(names, count, path, dir, value); index >= 0) return index;
+  }
+  return -1;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,132 @@
+// The drop-file step of session start: choose the file (the one that
+// dropfile_dir names, else the search), read it, and when that fails give
+// the application's hook a chance, fall back to a local session, or stop
+// with the fatal start-up error.
+#include <cstring>
+
+#include "door/kestrix.h"
+#include "door/session/config.h"
+#include "door/session/dropfile.h"
+#include "door/session/exitinfo.h"
+#include "door/session/fatal.h"
+#include "door/session/library_state.h"
+#include "door/util/util.h"
+#include "host/stream.h"
+
+namespace kestrix {
+namespace {
+
+// Positions in the table of drop-file names.
+enum : int {
+  kExitinfoIndex = 0,
+  kNodeDorinfoIndex = 1,
+  kDorinfo1Index = 2,
+  kNameCount = 7,
+};
+
+constexpr char kDorinfoPrefix[] = "DORINFO";
+constexpr size_t kDorinfoNameLength = 12;  // "DORINFOx.DEF"
+
+// Readers by table index; EXITINFO.BBS (index 0) is read differently.
+using reader_fn = bool (*)(host::Stream&);
+constexpr reader_fn kReaders[kNameCount] = {
+    nullptr, load_dorinfo, load_dorinfo, load_chain_txt, load_sfdoors_dat, load_door_sys, load_callinfo_bbs,
+};
+
+bool is_dorinfo_path(const char* path) {
+  const size_t length = std::strlen(path);
+  if (length < kDorinfoNameLength || !name_ends_with(path, ".DEF")) return false;
+  const char* name = path + length - kDorinfoNameLength;
+  for (size_t i = 0; i < sizeof kDorinfoPrefix - 1; ++i) {
+    const char c = (name[i] >= 'a' && name[i] <= 'z') ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (c != kDorinfoPrefix[i]) return false;
+  }
+  return true;
+}
+
+// The file that dropfile_dir names, if it names a readable one.
+int explicit_drop_file(const char* const* names) {
+  const char* path = kx_control.dropfile_dir;
+  if (path[0] == '\0' || file_access_test(path, 4) != 0) return -1;
+  if (is_dorinfo_path(path)) {
+    kx_copy_text(found_drop_file, path, kFoundPathSize);
+    return kNodeDorinfoIndex;
+  }
+  for (int i = 0; i < kNameCount; ++i) {
+    if (!name_ends_with(path, names[i])) continue;
+    kx_copy_text(found_drop_file, path, kFoundPathSize);
+    // EXITINFO.BBS and its DORINFO1.DEF are looked for in found_drop_dir,
+    // so a named EXITINFO.BBS sets it to its own directory; otherwise the
+    // current directory would be read instead of the file the sysop named.
+    if (i == kExitinfoIndex) {
+      const size_t dir_length = directory_length(path);
+      std::memcpy(found_drop_dir, path, dir_length);
+      found_drop_dir[dir_length] = '\0';
+    }
+    return i;
+  }
+  return -1;
+}
+
+bool read_exitinfo_and_dorinfo() {
+  kx_control.dropfile_kind = kDropNone;
+  load_exitinfo_bbs();
+  if (kx_control.dropfile_kind == kDropNone) return false;
+  host::Stream companion;
+  if (companion.open(join_dir_and_name(found_drop_dir, "DORINFO1.DEF"), host::StreamOpen::kRead,
+                     host::StreamMode::kText) != 0)
+    return false;
+  return load_dorinfo(companion);
+}
+
+bool read_by_index(int index) {
+  if (index < 0 || index >= kNameCount) return false;
+  if (index == kExitinfoIndex) return read_exitinfo_and_dorinfo();
+  host::Stream file;
+  if (file.open(found_drop_file, host::StreamOpen::kRead, host::StreamMode::kText) != 0) return false;
+  if (index == kNodeDorinfoIndex || index == kDorinfo1Index) kx_control.dropfile_kind = kDropDorinfo;
+  return kReaders[index](file);
+}
+
+}  // namespace
+
+void run_drop_file_step() {
+  char node_name[kDorinfoNameSize];
+  node_dorinfo_name(kx_control.node_number, node_name);
+  const char* const names[kNameCount] = {
+      "EXITINFO.BBS", node_name, "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS", "CALLINFO.BBS",
+  };
+  // A session started again (return_on_close) must not inherit the last
+  // session's file or directory.
+  found_drop_file[0] = '\0';
+  found_drop_dir[0] = '\0';
+
+  int index = explicit_drop_file(names);
+  if (index < 0) index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir);
+  if (read_by_index(index)) return;
+
+  kx_control.dropfile_kind = kDropNone;
+  if (kx_control.no_dropfile_hook != nullptr) kx_control.no_dropfile_hook();
+  if (kx_control.force_local) {
+    start_local_session();
+  } else if (kx_control.dropfile_kind == kDropNone) {
+    fatal_start_error("Unable to read door information (drop) file.\n");
+  }
+}
+
+void start_local_session() {
+  kx_control.dropfile_kind = kDropNone;
+  kx_control.baud = 0;
+  kx_control.caller_ansi = 1;
+  kx_control.caller_minutes_left = 60;
+  const char* system_name = configured_system_name();
+  const char* city = "Unknown Location";
+  if (system_name != nullptr && system_name[0] != '\0') {
+    city = system_name;
+  } else if (kx_control.board_name[0] != '\0') {
+    city = kx_control.board_name;
+  }
+  kx_copy_text(kx_control.caller_city, city, sizeof kx_control.caller_city);
+}
+
+}  // namespace kestrix

@@ -1,0 +1,54 @@
+// Definitions of the library variables, with their initial values.
+#include "door/session/library_state.h"
+
+#include <cstring>
+#include <new>
+
+namespace kestrix {
+
+uint8_t session_started = 0;
+uint8_t config_reading = 0;
+uint8_t config_recall = 0;
+uint8_t exit_hook_pending = 1;
+uint8_t closing_from_exit_hook = 0;
+uint8_t exit_reason = kExitNone;
+
+log_event_fn log_event_hook = nullptr;
+log_close_fn log_close_hook = nullptr;
+
+uint32_t locked_rate = kNoLockedRate;
+uint8_t port_override = kNoPortOverride;
+
+int16_t node_from_config = kNoConfigNode;
+char start_dir[kStartDirSize] = {};
+char door_dir[kDoorDirSize] = {};
+char personality_name[kPersonalityNameSize] = {};
+personality_selector_fn personality_selector = nullptr;
+
+int64_t session_start_time = 0;
+uint32_t start_baud = 0;
+int16_t start_minutes_left = 0;
+
+char found_drop_file[kFoundPathSize] = {};
+char found_drop_dir[kFoundPathSize] = {};
+saved_line* saved_lines = nullptr;
+
+char stop_pause_request = 0;
+int64_t last_activity_time = 0;
+int64_t next_minute_time = 0;
+uint8_t sysop_shell_active = 0;
+
+bool allocate_saved_lines() {
+  if (saved_lines != nullptr) return true;
+  saved_lines = new (std::nothrow) saved_line[kSavedLineCount];
+  if (saved_lines == nullptr) return false;
+  std::memset(saved_lines, 0, kSavedLineCount * kSavedLineSize);
+  return true;
+}
+
+void release_saved_lines() {
+  delete[] saved_lines;
+  saved_lines = nullptr;
+}
+
+}  // namespace kestrix

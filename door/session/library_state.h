@@ -1,0 +1,147 @@
+// Library variables: the session state that several modules share but that
+// an application never touches, so it lives outside kx_control.
+//
+// Each variable names the module that sets it and the modules that read it.
+// All are of static storage; those without a stated initial value start at
+// zero, null or empty. Calendar times are whole seconds as the host clock
+// gives them (host::Clock::seconds()), kept in 64 bits so they do not wrap
+// in 2038.
+//
+// Offers:
+//   session flags        session_started, config_reading, config_recall,
+//                        exit_hook_pending, closing_from_exit_hook, exit_reason
+//   log entry points     log_event_hook, log_close_hook
+//   serial overrides     locked_rate, port_override
+//   configuration        node_from_config, start_dir, door_dir,
+//                        personality_name, personality_selector
+//   session figures      session_start_time, start_baud, start_minutes_left
+//   drop file            found_drop_file, found_drop_dir, saved_lines
+//                        (allocate_saved_lines, release_saved_lines)
+//   kernel               stop_pause_request, last_activity_time,
+//                        next_minute_time, sysop_shell_active
+//   platform             multitasker_kind (defined by plat, re-exported here)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "door/plat/plat.h"  // multitasker_kind: owned by plat, shared by the screen
+
+namespace kestrix {
+
+// --- Session flags ---
+
+// A session has been started and not yet ended. Set by session start, cleared
+// by session end; every library operation starts the session when it is 0.
+extern uint8_t session_started;
+// The configuration file is being read; session start returns at once.
+extern uint8_t config_reading;
+// Session start is being called back by the configuration reader (second
+// phase).
+extern uint8_t config_recall;
+// The process-exit hook has not been registered yet. Initially 1; session
+// start clears it once it registers the hook, which then stays for the life
+// of the process.
+extern uint8_t exit_hook_pending;
+// The session is being ended from the process-exit hook (session end sets
+// it; the log's closing line reads it).
+extern uint8_t closing_from_exit_hook;
+
+// Why the kernel ends the session; the log picks its closing text from it.
+enum : uint8_t {
+  kExitNone = 0,
+  kExitCarrierLost = 1,
+  kExitSysopHangup = 2,  // hang-up or lock-out
+  kExitTimeUp = 3,
+  kExitInactivity = 4,
+  kExitDropToBbs = 5,
+};
+extern uint8_t exit_reason;
+
+// --- Log entry points ---
+// Set by the log while it is open, null while it is closed; callers test
+// for null, so the session core runs the same without a log.
+
+// Writes log event `index` (0-11); false for an index outside that range.
+typedef bool (*log_event_fn)(int index);
+// Writes the closing line for the session's errorlevel and closes the log.
+typedef void (*log_close_fn)(uint8_t errorlevel);
+extern log_event_fn log_event_hook;
+extern log_close_fn log_close_hook;
+
+// --- Serial overrides (set by the configuration and session start, read when
+// the port is opened) ---
+
+constexpr uint32_t kNoLockedRate = 1;
+constexpr uint8_t kNoPortOverride = 0xFF;
+// Speed at which the port is opened instead of the drop file's; initially
+// kNoLockedRate.
+extern uint32_t locked_rate;
+// Port that replaces the drop file's; initially kNoPortOverride.
+extern uint8_t port_override;
+
+// --- Configuration ---
+
+constexpr int16_t kNoConfigNode = -1;
+// Node number from the configuration; initially kNoConfigNode.
+extern int16_t node_from_config;
+
+// Room for the directory strings. DOS kept paths far shorter, but a door on
+// Linux may start in a deep directory, and a start_dir cut short would send
+// session end to the wrong place; the configuration reader must leave the
+// directory alone when the current one does not fit.
+constexpr size_t kStartDirSize = 256;
+constexpr size_t kDoorDirSize = 80;  // 79 characters, as the configuration allows
+// Drive and directory current when "DoorDir" was read ("C:\DOORS\X"); empty
+// when the door did not change directory. Session end goes back there and
+// clears it.
+extern char start_dir[kStartDirSize];
+// The door's working directory from the configuration, entered after start.
+extern char door_dir[kDoorDirSize];
+
+constexpr size_t kPersonalityNameSize = 33;
+extern char personality_name[kPersonalityNameSize];
+// Chooses and starts a status-line drawer for a personality name; returns
+// non-zero when it did. None is installed by default.
+typedef int (*personality_selector_fn)(const char* name);
+extern personality_selector_fn personality_selector;
+
+// --- Session figures (set by session start, read by session end) ---
+
+extern int64_t session_start_time;   // calendar seconds when the second phase began
+extern uint32_t start_baud;          // baud just before the port was opened
+extern int16_t start_minutes_left;   // caller_minutes_left before the door's cap
+
+// --- Drop file (set by the drop-file step, read by the write-back) ---
+
+constexpr size_t kFoundPathSize = 120;
+extern char found_drop_file[kFoundPathSize];  // full path of the drop file read
+extern char found_drop_dir[kFoundPathSize];   // where the search found it; empty otherwise
+
+// Lines of a text drop file that the control block has no field for, kept
+// exactly as read (line feed included) for the write-back: 25 slots of at
+// most 80 characters and a NUL. Null outside a session: session start
+// allocates the slots, session end releases them.
+constexpr size_t kSavedLineCount = 25;
+constexpr size_t kSavedLineSize = 81;
+typedef char saved_line[kSavedLineSize];
+extern saved_line* saved_lines;
+// Allocates the slots, all empty; false when memory is short. Keeps slots
+// already allocated (a second call is harmless).
+bool allocate_saved_lines();
+// Releases the slots; harmless when none are allocated.
+void release_saved_lines();
+
+// --- Kernel ---
+
+// 's' or 'p' typed during a display file, 0 otherwise; set by the kernel,
+// read and cleared by the display-file reader.
+extern char stop_pause_request;
+// Calendar seconds: start of the inactivity timer, and when the next minute
+// of the caller's time is used up.
+extern int64_t last_activity_time;
+extern int64_t next_minute_time;
+// The kernel is running the sysop's shell, so the time away is not charged.
+extern uint8_t sysop_shell_active;
+
+}  // namespace kestrix

@@ -1,0 +1,198 @@
+// The local terminal emulator's entry points and byte loop.
+//
+// Text that carries its own screen codes (ANSI sequences, AVATAR commands,
+// the Ctrl-A/F/K codes of older display files) is drawn on the local screen
+// as the caller's terminal would draw it, so the sysop sees what the caller
+// sees. Each byte goes first to the escape parser and then to the command
+// machine (emulator_ansi.cpp, emulator_avatar.cpp); afterwards it is sent
+// on to the caller when forwarding is on for it. The state persists between
+// calls (emulator_internal.h), so a sequence may arrive in pieces.
+//
+// Offers: kx_write_emulated, kx_write_emulated_char, emulator_reset.
+
+#include <cstring>
+
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/session.h"
+#include "door/term/emulator.h"
+#include "door/term/emulator_internal.h"
+#include "door/term/output.h"
+#include "door/util/kx_assert.h"
+
+namespace kestrix::emulator {
+
+State state = initial_state();
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kCtrlA = 1;
+constexpr uint8_t kCtrlF = 6;
+constexpr uint8_t kCtrlK = 11;
+constexpr uint8_t kCtrlL = 12;
+constexpr uint8_t kCtrlV = 22;
+constexpr uint8_t kCtrlY = 25;
+
+// A block given to kx_write_block must fit its signed 16-bit length.
+constexpr size_t kLargestBlock = 0x7FFF;
+
+// Bytes that the command machine would only draw, so a run of them can be
+// drawn in one go. The Ctrl-A/F/K codes are plain only while files are sent
+// raw, because only then are they left alone.
+bool plain_byte(uint8_t byte) {
+  switch (byte) {
+    case kEsc:
+    case kCtrlL:
+    case kCtrlV:
+    case kCtrlY:
+      return false;
+    case kCtrlA:
+    case kCtrlF:
+    case kCtrlK:
+      return kx_control.send_files_raw != 0;
+    default:
+      return true;
+  }
+}
+
+// Draws a run of plain bytes (no NUL among them) with one screen call per
+// chunk: the same cells and cursor as drawing them one by one, at a
+// fraction of the cost for a display file.
+void draw_run(const uint8_t* run, size_t length) {
+  char chunk[256];
+  while (length > 0) {
+    const size_t take = length < sizeof chunk - 1 ? length : sizeof chunk - 1;
+    std::memcpy(chunk, run, take);
+    chunk[take] = '\0';
+    phys_write_string(chunk);
+    run += take;
+    length -= take;
+  }
+}
+
+size_t plain_run_length(const uint8_t* text) {
+  size_t length = 0;
+  while (text[length] != '\0' && plain_byte(text[length])) ++length;
+  return length;
+}
+
+void after_escape(uint8_t byte) {
+  if (byte == '[') {
+    state.escape = Escape::kSequence;
+    state.parameter_text_length = 0;
+    state.parameter_text[0] = '\0';
+    state.parameter_count = 0;
+    return;
+  }
+  // Not a sequence we know: the terminal shows both bytes as they are.
+  state.escape = Escape::kNone;
+  draw_plain(kEsc);
+  draw_plain(byte);
+}
+
+void process_byte(uint8_t byte, bool* forward) {
+  switch (state.escape) {
+    case Escape::kAfterEsc:
+      after_escape(byte);
+      return;
+    case Escape::kSequence:
+      sequence_byte(byte);
+      return;
+    case Escape::kNone:
+      break;
+  }
+  // An ESC in the middle of an AVATAR command is that command's operand.
+  if (byte == kEsc && state.command == Command::kText) {
+    state.escape = Escape::kAfterEsc;
+    return;
+  }
+  command_byte(byte, forward);
+}
+
+void emulate(const char* text, bool forward_flag) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  while (*bytes != '\0') {
+    // Plain text outside any sequence goes to the screen in runs; a
+    // forwarded byte is sent one by one, after it is drawn.
+    if (!forward_flag && state.escape == Escape::kNone && state.command == Command::kText &&
+        !state.insert_mode) {
+      const size_t run = plain_run_length(bytes);
+      if (run > 1) {
+        draw_run(bytes, run);
+        bytes += run;
+        continue;
+      }
+    }
+    bool forward = forward_flag;
+    process_byte(*bytes, &forward);
+    if (forward) kx_write_block(reinterpret_cast<const char*>(bytes), 1, 0);
+    ++bytes;
+  }
+}
+
+// Only bytes that take a cell push the rest of the line aside; the
+// movements (bell, backspace, line feed, carriage return) draw nothing, and
+// moving the line for them would scatter the text of an AVATAR screen that
+// leaves insert mode on across its line ends.
+bool takes_a_cell(uint8_t byte) {
+  return byte != kBell && byte != kBackspace && byte != kLineFeed && byte != kCarriageReturn;
+}
+
+void make_room_for_insert() {
+  phys_text_info info;
+  phys_get_info(&info);
+  const uint8_t width = static_cast<uint8_t>(info.winright - info.winleft + 1);
+  if (info.column >= width) return;  // the last column: nothing to move
+  phys_move_area(info.column, info.row, static_cast<uint8_t>(width - 1), info.row,
+                 static_cast<uint8_t>(info.column + 1), info.row);
+}
+
+}  // namespace
+
+void draw_plain(uint8_t byte) {
+  if (state.insert_mode && takes_a_cell(byte)) make_room_for_insert();
+  phys_write_char(byte);
+}
+
+void set_attribute(uint8_t attribute) {
+  kx_control.current_attribute = attribute;
+  phys_set_attribute(attribute);
+}
+
+}  // namespace kestrix::emulator
+
+namespace kestrix {
+
+void emulator_reset() { emulator::state = emulator::initial_state(); }
+
+}  // namespace kestrix
+
+void kx_write_emulated(const char* text, uint8_t to_caller) {
+  kestrix::ensure_session();
+  KX_ASSERT("term", text != nullptr);
+  if (to_caller != 0 && kx_control.send_files_raw != 0) {
+    // The caller gets the text untouched, in blocks; only the local screen
+    // is emulated.
+    for (size_t left = std::strlen(text), offset = 0; left > 0;) {
+      const size_t block = left < kestrix::emulator::kLargestBlock ? left
+                                                                   : kestrix::emulator::kLargestBlock;
+      kx_write_block(text + offset, static_cast<int16_t>(block), 0);
+      offset += block;
+      left -= block;
+    }
+    kestrix::emulator::emulate(text, false);
+    return;
+  }
+  kestrix::emulator::emulate(text, to_caller != 0);
+}
+
+void kx_write_emulated_char(char ch) {
+  kestrix::ensure_session();
+  const char text[2] = {ch, '\0'};
+  kestrix::emulator::emulate(text, true);
+}

@@ -1,0 +1,88 @@
+// Input: single keys, edited lines and one-of-a-set answers, all taken from
+// the one input buffer that the kernel step fills with the caller's bytes
+// and the sysop's keys, so that a door never needs to know which side
+// typed (last_key_was_local tells it when it asks).
+//
+// None of the waits has a time-out of its own: each runs the kernel step on
+// every pass, and the kernel ends the session on carrier loss, inactivity
+// and time-up. Between passes the processor goes to the multitasker.
+//
+// Offers: kx_read_key, kx_read_line, kx_read_choice, kx_flush_input.
+#include "door/com/com.h"
+#include "door/kernel/input_buffer.h"
+#include "door/kernel/kernel.h"
+#include "door/kestrix.h"
+#include "door/plat/plat.h"
+#include "door/session/session.h"
+#include "door/term/input.h"
+#include "door/term/output.h"
+#include "door/util/kx_assert.h"
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr const char* kRubOut = "\b \b";
+constexpr const char* kLineEnd = "\n\r";
+
+uint8_t ascii_lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+uint8_t kx_read_key(uint16_t wait) {
+  kestrix::ensure_session();
+  for (;;) {
+    kx_poll();
+    uint8_t key = 0;
+    uint8_t source = 0;
+    if (kestrix::input_buffer_take(&key, &source)) {
+      kx_control.last_key_was_local = source;
+      return key;
+    }
+    if (!wait) return 0;
+    kx_yield_cpu();
+  }
+}
+
+void kx_read_line(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t highest) {
+  kestrix::ensure_session();
+  if (buffer == nullptr) {
+    kx_control.last_error = KX_ERR_NULL_PARAMETER;
+    return;
+  }
+  uint16_t entered = 0;
+  for (;;) {
+    const uint8_t key = kx_read_key(1);
+    if (key == kCarriageReturn) {
+      buffer[entered] = '\0';
+      kx_write_text(kLineEnd);
+      return;
+    }
+    if (key == kBackspace && entered > 0) {
+      kx_write_text(kRubOut);
+      --entered;
+    } else if (key >= lowest && key <= highest && entered < max_length) {
+      const char echo[2] = {static_cast<char>(key), '\0'};
+      kx_write_text(echo);
+      buffer[entered++] = static_cast<char>(key);
+    }
+  }
+}
+
+char kx_read_choice(const char* choices) {
+  kestrix::ensure_session();
+  KX_ASSERT("term", choices != nullptr);
+  for (;;) {
+    const uint8_t key = ascii_lower(kx_read_key(1));
+    for (const char* choice = choices; *choice != '\0'; ++choice) {
+      if (ascii_lower(static_cast<uint8_t>(*choice)) == key) return *choice;
+    }
+  }
+}
+
+void kx_flush_input() {
+  kestrix::ensure_session();
+  kestrix::input_buffer_flush();
+  if (kx_control.baud != 0) kx_port_flush_input();
+  kx_poll();
+}

@@ -1,0 +1,92 @@
+// Fuzz target: the configuration reader over arbitrary file bytes, with the
+// application's hook and a custom drop file.
+//
+// The input is the configuration file, optionally followed by two NUL bytes
+// and the custom drop file ("CUSTOM.DEF", which a "CustomFileName" line can
+// name). Both are written into a private directory that the reader runs in;
+// the whole reader runs, call back and deferred values included, and the
+// directory is entered again afterwards in case "DoorDir" moved the door.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/kestrix.h"
+#include "door/session/config_internal.h"
+#include "door/session/defaults.h"
+#include "door/session/library_state.h"
+#include "host/fake/fake_host.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/stream.h"
+
+namespace {
+
+// The hook must only ever see a keyword of at most 32 characters and a
+// value that fits one piece of a line.
+void check_hook(const char* keyword, const char* value) {
+  if (std::strlen(keyword) > 32 || std::strlen(value) > 256) std::abort();
+  if (keyword[0] == '\0') std::abort();
+}
+
+std::string make_directory() {
+  char pattern[] = "/tmp/kxconfig-fuzz-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) std::abort();
+  return made;
+}
+
+void write_file(const std::string& path, const uint8_t* data, size_t size) {
+  host::Stream file;
+  if (file.open(path.c_str(), host::StreamOpen::kWrite, host::StreamMode::kBinary) != host::kDosOk) std::abort();
+  file.write(data, size);
+  file.close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static host::fake::FakeHost fake;  // a fixed clock and an empty environment
+  static const std::string directory = make_directory();
+
+  const uint8_t* custom = nullptr;
+  size_t config_size = size;
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0) {
+      config_size = i;
+      custom = data + i + 2;
+      break;
+    }
+  }
+  if (host::files().change_directory(directory.c_str()) != host::kDosOk) std::abort();
+  write_file(directory + "/fuzz.cfg", data, config_size);
+  if (custom != nullptr) {
+    write_file(directory + "/CUSTOM.DEF", custom, static_cast<size_t>(data + size - custom));
+  } else {
+    host::files().remove((directory + "/CUSTOM.DEF").c_str());
+  }
+
+  std::memset(&kx_control, 0, sizeof kx_control);
+  kestrix::fill_empty_tables();
+  kestrix::set_default_texts();
+  kestrix::fill_empty_log_texts();
+  kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
+  kx_control.config_file_name = "fuzz.cfg";
+  kx_control.config_hook = check_hook;
+  kestrix::session_started = 1;
+  kestrix::start_dir[0] = kestrix::door_dir[0] = '\0';
+
+  kx_read_config();
+
+  // Every string the reader filled must still end inside its field.
+  if (strnlen(kx_control.caller_name, sizeof kx_control.caller_name) == sizeof kx_control.caller_name ||
+      strnlen(kx_control.operator_name, sizeof kx_control.operator_name) == sizeof kx_control.operator_name ||
+      strnlen(kx_control.dropfile_dir, sizeof kx_control.dropfile_dir) == sizeof kx_control.dropfile_dir ||
+      strnlen(kestrix::door_dir, sizeof kestrix::door_dir) == sizeof kestrix::door_dir ||
+      strnlen(kestrix::start_dir, sizeof kestrix::start_dir) == sizeof kestrix::start_dir)
+    std::abort();
+  if (kestrix::custom_file().is_open() || kestrix::config_reading || kestrix::config_recall) std::abort();
+  return 0;
+}

@@ -1,0 +1,36 @@
+// A BBS directory for one end-to-end run: a copy of the example board,
+// which a test changes (another caller record, a missing file, a locked
+// user file) before it runs the door there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door_runner.h"
+
+namespace e2e {
+
+class BbsDirectory : public TempDir {
+ public:
+  BbsDirectory();  // a copy of examples/bbs
+  // Points DOOR.SYS line 26 at another record of the user file.
+  void set_caller_record(int record);
+  // Replaces one line (1-based) of a text file with CR LF line ends.
+  void set_line(const std::string& name, int line, const std::string& text);
+  std::vector<std::string> lines(const std::string& name) const;
+  void remove(const std::string& name) const;
+  // The door's log lines without their time stamps ("> hh:mm:ss  ").
+  std::vector<std::string> log_texts() const;
+  // The page dump the door wrote: 25 text rows.
+  std::vector<std::string> screen_rows() const;
+  std::string screen_text() const;
+  std::string dump_env() const { return "KESTRIX_SCREEN_DUMP=" + file("screen.dump"); }
+
+  DoorRun run(const std::vector<std::string>& environment = {}, int timeout_seconds = 60) const {
+    std::vector<std::string> env = environment;
+    env.push_back(dump_env());
+    return run_door(path(), {"TARNWELL.CFG"}, env, timeout_seconds);
+  }
+};
+
+}  // namespace e2e

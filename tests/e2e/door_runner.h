@@ -1,0 +1,45 @@
+// Runs the built tarnwell as a BBS would: in a BBS directory, with an
+// environment, capturing what it printed and its exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct DoorRun {
+  int exit_code = -1;
+  std::string output;  // standard output and error
+};
+
+// A fresh temporary directory, removed with its contents when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs tarnwell with `arguments` in `directory`. `environment` entries
+// ("NAME=value") are added to a clean environment that has
+// KESTRIX_CONSOLE=none (the console is headless) unless the entries say
+// otherwise.
+DoorRun run_door(const std::string& directory, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {}, int timeout_seconds = 60);
+
+std::string tarnwell_path();
+std::string example_dir();
+
+// CR LF line ends, as DOS files have them.
+std::string dos_lines(const std::vector<std::string>& lines);
+
+}  // namespace e2e

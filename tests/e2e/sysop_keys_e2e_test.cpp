@@ -1,0 +1,77 @@
+// The sysop's keys on a real console: Tarnwell runs in a tmux pane while the
+// BBS holds the user file locked, so the door sits in its retry loop with
+// the kernel running, and the sysop presses a key.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bbs_fixture.h"
+#include "tmux_pane.h"
+
+namespace e2e {
+namespace {
+
+using console_test::TmuxPane;
+using console_test::wait_until;
+using ::testing::HasSubstr;
+
+// Holds a write lock on a file for as long as it lives, as a BBS updating
+// its user file would.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    locked_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &lock) == 0;
+  }
+  ~FileLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+struct KeyCase {
+  const char* key;        // tmux key name
+  int errorlevel;
+  const char* log_close;  // the closing log line
+  const char* security;   // DOOR.SYS line 15 written back
+};
+
+const KeyCase kKeys[] = {
+    {"M-h", 2, "System operator terminating call, exiting door", "255"},
+    {"M-d", 5, "System operator returning user to BBS, exiting door", "255"},
+    {"M-l", 2, "System operator terminating call, exiting door", "0"},
+};
+
+TEST(SysopKeys, EndTheSessionWhileTheDoorWaits) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  for (const KeyCase& c : kKeys) {
+    SCOPED_TRACE(c.key);
+    BbsDirectory bbs;
+    FileLock lock(bbs.file("SFUSERS.DAT"));
+    ASSERT_TRUE(lock.locked());
+    TmuxPane pane(80, 25, {"TERM=xterm-256color", "LANG=C.UTF-8"});
+    ASSERT_TRUE(pane.started());
+    pane.type("cd " + bbs.path() + " && " + tarnwell_path() + " TARNWELL.CFG; echo EXIT=$?\n");
+    ASSERT_TRUE(wait_until([&] { return pane.capture(false).find("[Node:") != std::string::npos; }, 10000))
+        << pane.capture(false);
+    pane.press(c.key);
+    ASSERT_TRUE(wait_until([&] { return pane.capture(false, 50).find("EXIT=") != std::string::npos; }, 10000))
+        << pane.capture(false, 50);
+    EXPECT_THAT(pane.capture(false, 50), HasSubstr("EXIT=" + std::to_string(c.errorlevel)));
+    const std::vector<std::string> log = bbs.log_texts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c.log_close);
+    EXPECT_EQ(bbs.lines("DOOR.SYS").at(14), c.security);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

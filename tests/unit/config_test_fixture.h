@@ -1,0 +1,135 @@
+// A fixture for the configuration reader, the colour parser and the log:
+// the fake host (its clock gives the day of the week and the log's time
+// stamps), a control block with the library's tables and texts in place, the
+// library variables these modules touch reset and put back, and a temporary
+// directory entered through the files service and left again afterwards.
+//
+// session_started is set so that nothing under test starts a real session;
+// the reader's own call back to session start still runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/kestrix.h"
+#include "door/session/config_internal.h"
+#include "door/session/defaults.h"
+#include "door/session/library_state.h"
+#include "files_test_support.h"
+#include "host/fake/fake_host.h"
+#include "host/files.h"
+#include "host/host.h"
+
+namespace config_test {
+
+// The current drive and directory as a DOS path ("C:\tmp\x").
+inline std::string current_dos_directory() {
+  host::Files& files = host::files();
+  char directory[512];
+  if (files.current_directory(0, directory, sizeof directory) != host::kDosOk) return {};
+  return std::string(1, static_cast<char>('A' + files.current_drive())) + ":\\" + directory;
+}
+
+// A host path under "/" as a path on drive C:, which is "/" unless mapped.
+inline std::string dos_path_of(const std::string& host_path) {
+  std::string dos = "C:" + host_path;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  return dos;
+}
+
+class LibraryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
+    using namespace kestrix;
+    keep(session_started), keep(config_reading), keep(config_recall), keep(exit_hook_pending);
+    keep(closing_from_exit_hook), keep(exit_reason), keep(locked_rate), keep(port_override);
+    keep(node_from_config), keep(colour_parse_stop), keep(log_event_hook), keep(log_close_hook);
+    keep(start_dir), keep(door_dir), keep(personality_name);
+    fresh_state();
+
+    // Wednesday 13 March 2024, 10:00.
+    fake.clock.set_local({2024, 3, 13, 10, 0, 0, 0});
+    ASSERT_FALSE(temp.root().empty());
+    before_ = current_dos_directory();
+    ASSERT_EQ(host::files().change_directory(temp.root().c_str()), host::kDosOk);
+  }
+
+  void TearDown() override {
+    kestrix::custom_file().close();
+    host::files().change_directory(before_.c_str());
+    for (auto& restore : restorers_) restore();
+    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
+  }
+
+  // A control block with only the library's tables and texts, and the
+  // library variables at their initial values; for tables of cases that
+  // each need a clean start.
+  void fresh_state() {
+    using namespace kestrix;
+    custom_file().close();
+    std::memset(&kx_control, 0, sizeof kx_control);
+    fill_empty_tables();
+    set_default_texts();
+    fill_empty_log_texts();
+    kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;  // a session start reads no drop file
+    session_started = 1;
+    config_reading = config_recall = closing_from_exit_hook = exit_reason = 0;
+    exit_hook_pending = 1;
+    locked_rate = kNoLockedRate;
+    port_override = kNoPortOverride;
+    node_from_config = kNoConfigNode;
+    colour_parse_stop = 0;
+    log_event_hook = nullptr;
+    log_close_hook = nullptr;
+    start_dir[0] = door_dir[0] = personality_name[0] = '\0';
+  }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    temp.write(name, bytes);
+    return temp.path(name);
+  }
+
+  host::fake::FakeHost fake;
+  files_test::TempDir temp;
+
+ private:
+  template <typename T>
+  void keep(T& variable) {
+    restorers_.push_back([&variable, value = variable] { variable = value; });
+  }
+  template <size_t N>
+  void keep(char (&text)[N]) {
+    restorers_.push_back([&text, value = std::string(text, N)] { std::memcpy(text, value.data(), N); });
+  }
+
+  kx_control_record saved_control_;
+  std::vector<std::function<void()>> restorers_;
+  std::string before_;
+};
+
+// Reads configuration text as the reader does, without the call back to
+// session start and the deferred values: what the file alone sets.
+class ConfigFixture : public LibraryFixture {
+ protected:
+  void read_file_only(const std::string& text) {
+    write("door.cfg", text);
+    kestrix::reset_config_state();
+    kestrix::config_reading = 1;
+    kestrix::read_config_file("door.cfg");
+    kestrix::config_reading = 0;
+  }
+  // The whole reader, call back and deferred values included.
+  void read_config(const std::string& text) {
+    write("door.cfg", text);
+    kx_control.config_file_name = "door.cfg";
+    kx_read_config();
+  }
+};
+
+}  // namespace config_test

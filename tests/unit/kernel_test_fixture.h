@@ -1,0 +1,172 @@
+// What the kernel, status-line and chat tests share: a fake host, a started
+// local session set up the way session start leaves it (defaults, kernel
+// clocks, the screen with page 0 of the status line), hooks that record
+// the kernel's texts and log events, a key feeder that keeps the BIOS queue
+// topped up from a script, and readers of the local screen's cells.
+//
+// The control block, the kernel's state and the library variables it
+// touches are put back after each test. A session that ends throws
+// host::fake::ExitCalled from the fake process; ended() catches it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "door/kernel/chat_internal.h"
+#include "door/kernel/input_buffer.h"
+#include "door/kernel/kernel_internal.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/defaults.h"
+#include "door/session/library_state.h"
+#include "host/fake/fake_host.h"
+
+namespace kernel_test {
+
+// What a recording hook saw; static because hooks are plain functions.
+struct Record {
+  std::vector<std::string> texts;  // kernel_message_hook
+  std::vector<int> events;         // log_event_hook
+  std::deque<uint16_t> script;     // keys the feeder pushes, in order
+  int64_t step_advance_ms = 0;     // the fake clock moves this much each step
+  int steps = 0;                   // kernel steps begun
+  void (*on_step)() = nullptr;     // extra work at the start of each step
+};
+inline Record record;
+
+inline void record_text(const char* text) { record.texts.emplace_back(text); }
+inline bool record_event(int index) {
+  record.events.push_back(index);
+  return true;
+}
+
+// The host's clock, reached from a plain function.
+inline host::fake::FakeClock* fake_clock = nullptr;
+inline host::Keyboard* fake_keyboard = nullptr;
+
+inline void feed_step() {
+  ++record.steps;
+  if (record.step_advance_ms) fake_clock->advance_ms(record.step_advance_ms);
+  while (!record.script.empty() && !fake_keyboard->full()) {
+    fake_keyboard->push(record.script.front());
+    record.script.pop_front();
+  }
+  if (record.on_step) record.on_step();
+}
+
+// Character keys as the BIOS gives them (scan code left 0: the kernel
+// looks only at the character of a key no function claims).
+inline std::deque<uint16_t> keys_of(const std::string& text) {
+  std::deque<uint16_t> keys;
+  for (unsigned char ch : text) keys.push_back(ch);
+  return keys;
+}
+
+constexpr uint16_t kAltC = 0x2E00;
+constexpr uint16_t kEscape = 0x011B;
+constexpr uint16_t kEnter = 0x1C0D;
+
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
+    saved_started_ = kestrix::session_started;
+    std::memset(&kx_control, 0, sizeof kx_control);
+    kestrix::kernel::kernel_state = {};
+    record = Record{};
+    fake_clock = &fake.clock;
+    fake_keyboard = &fake.keyboard;
+    kestrix::session_started = 1;
+    kestrix::exit_reason = 0;
+    kestrix::stop_pause_request = 0;
+    kestrix::sysop_shell_active = 0;
+    kestrix::log_event_hook = record_event;
+    kestrix::log_close_hook = nullptr;
+    kestrix::closing_from_exit_hook = 0;
+    ASSERT_TRUE(kestrix::input_buffer_allocate(0));
+
+    // As session start leaves a local session.
+    kestrix::set_default_texts();
+    kestrix::apply_default_colours();
+    kx_control.node_number = 1;
+    kx_control.caller_minutes_left = 60;
+    kx_control.caller_keyboard_on = 1;
+    kx_control.caller_ansi = 1;
+    kx_control.inactivity_seconds = 200;
+    kx_control.inactivity_warning_seconds = 10;
+    kx_control.current_attribute = -1;
+    kx_control.page_duration = 15;
+    kx_control.paging_mode = 2;
+    kx_control.page_start_minute = 480;
+    kx_control.page_end_minute = 1320;
+    kx_control.dropfile_kind = 100;
+    kx_control.kernel_message_hook = record_text;
+    kx_control.kernel_step_hook = feed_step;
+    start_ = fake.clock.seconds();
+    kestrix::kernel_start_clocks(start_);
+    kx_control.status_line_on = 1;
+    kestrix::status_page_now = 8;
+    phys_setup();
+    phys_set_window(1, 1, 80, 23);
+    kx_control.active_status_drawer = kestrix::builtin_status_drawer;
+    kx_control.active_status_drawer(20);
+    kx_show_status_line(0);
+  }
+
+  void TearDown() override {
+    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
+    kestrix::session_started = saved_started_;
+    kestrix::kernel::kernel_state = {};
+    kestrix::status_page_now = 8;
+    kestrix::exit_reason = 0;
+    kestrix::stop_pause_request = 0;
+    kestrix::sysop_shell_active = 0;
+    kestrix::log_event_hook = nullptr;
+    kestrix::log_close_hook = nullptr;
+    kestrix::closing_from_exit_hook = 0;
+    kestrix::input_buffer_flush();
+    record = Record{};
+    fake_clock = nullptr;
+    fake_keyboard = nullptr;
+  }
+
+  // Runs one step at `seconds` after the start.
+  void step_at(int64_t seconds) {
+    fake.clock.set_ms((start_ + seconds) * 1000);
+    kx_poll();
+  }
+
+  // The input buffer's entries, emptying it: (key, source) pairs.
+  static std::vector<std::pair<int, int>> take_input() {
+    std::vector<std::pair<int, int>> entries;
+    uint8_t key = 0, source = 0;
+    while (kestrix::input_buffer_take(&key, &source)) entries.emplace_back(key, source);
+    return entries;
+  }
+
+  // Absolute, 1-based cells of the colour page the screen draws on.
+  uint8_t glyph(int column, int row) {
+    return fake.video.memory(0xB800)[(row - 1) * 160 + (column - 1) * 2];
+  }
+  uint8_t attribute(int column, int row) {
+    return fake.video.memory(0xB800)[(row - 1) * 160 + (column - 1) * 2 + 1];
+  }
+  std::string text(int row, int first = 1, int last = 80) {
+    std::string out;
+    for (int column = first; column <= last; ++column) out += static_cast<char>(glyph(column, row));
+    return out;
+  }
+
+  host::fake::FakeHost fake;
+  int64_t start_ = 0;
+
+ private:
+  kx_control_record saved_control_;
+  uint8_t saved_started_ = 0;
+};
+
+}  // namespace kernel_test

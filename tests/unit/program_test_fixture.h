@@ -1,0 +1,106 @@
+// What the program-run tests share: a fake host whose process can act while
+// the "child" runs, a temporary directory to hold program files, a working
+// directory of its own, and the control block and library variables put
+// back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "door/kernel/program.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/library_state.h"
+#include "host/clock.h"
+#include "host/fake/fake_host.h"
+#include "files_test_support.h"
+
+namespace program_test {
+
+// FakeProcess cannot do anything while a child runs; this one calls `during`
+// (to move the clock or look at the screen) and may refuse single programs.
+class ActingProcess : public host::fake::FakeProcess {
+ public:
+  int spawn(const host::SpawnRequest& request, int* exit_code) override {
+    if (during) during(request);
+    const int result = FakeProcess::spawn(request, exit_code);
+    const auto refused = refusals.find(request.path);
+    return refused == refusals.end() ? result : refused->second;
+  }
+
+  std::function<void(const host::SpawnRequest&)> during;
+  std::map<std::string, int> refusals;  // host path -> DOS error of spawn
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
+    saved_started_ = kestrix::session_started;
+    // A started local session, so that no test runs the real session start.
+    kestrix::session_started = 1;
+    kestrix::sysop_shell_active = 0;
+    kestrix::run_error = 0;
+    kx_control.baud = 0;
+    kx_control.free_program_time = 0;
+    kx_control.wipe_local_at_end = 0;
+    // The kernel steps that a run ends with stay quiet: no idle limit, no
+    // status line, no time texts, no local keys.
+    kx_control.inactivity_seconds = 0;
+    kx_control.status_line_on = 0;
+    kx_control.time_warning_text = nullptr;
+    kx_control.inhibit_flags = KX_INHIBIT_LOCAL_KEYBOARD;
+    kx_control.caller_minutes_left = 60;
+    saved_minute_ = kestrix::next_minute_time;
+    saved_activity_ = kestrix::last_activity_time;
+    kestrix::next_minute_time = host::clock().seconds() + 60;
+    kestrix::last_activity_time = host::clock().seconds();
+    previous_ = host::install(host::Services{.process = &process});
+    phys_setup();
+    dir.make_dir("work");
+    cwd.emplace(dir.path("work"));  // nothing is found here by accident
+  }
+
+  void TearDown() override {
+    cwd.reset();
+    host::install(previous_);
+    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
+    kestrix::session_started = saved_started_;
+    kestrix::sysop_shell_active = 0;
+    kestrix::next_minute_time = saved_minute_;
+    kestrix::last_activity_time = saved_activity_;
+  }
+
+  // An executable file in the temporary directory; its host path.
+  std::string program(const std::string& relative) {
+    dir.write(relative, "#!/bin/sh\n");
+    chmod(dir.path(relative).c_str(), 0755);
+    return dir.path(relative);
+  }
+
+  // The host path of the one program that ran, or "" when none did.
+  std::string ran() const {
+    if (process.spawned.size() != 1) return process.spawned.empty() ? "" : "(several)";
+    return process.spawned[0].path;
+  }
+
+  host::fake::FakeHost fake;
+  ActingProcess process;
+  files_test::TempDir dir;
+  std::optional<files_test::ScopedDirectory> cwd;
+
+ private:
+  kx_control_record saved_control_;
+  uint8_t saved_started_ = 0;
+  int64_t saved_minute_ = 0;
+  int64_t saved_activity_ = 0;
+  host::Services previous_;
+};
+
+}  // namespace program_test

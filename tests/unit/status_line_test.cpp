@@ -1,0 +1,230 @@
+// The status line: the built-in page 0 and help page cell by cell, page
+// switching with the room-making move, and the screen state kept around it.
+#include <cstring>
+#include <string>
+
+#include "kernel_test_fixture.h"
+
+namespace {
+
+using kernel_test::KernelTest;
+using kernel_test::record;
+
+class StatusLine : public KernelTest {
+ protected:
+  void ann_lee() {
+    std::strcpy(kx_control.caller_name, "Ann Lee");
+    std::strcpy(kx_control.caller_city, "Oslo");
+    kx_control.baud = 2400;
+    kx_control.node_number = 3;
+    kx_control.caller_security = 100;
+    kx_control.caller_minutes_left = 45;
+    kx_control.caller_ansi = 1;
+  }
+  // Draws page 0 afresh.
+  void redraw() {
+    kx_control.status_redraw = 1;
+    kx_show_status_line(0);
+    kx_control.status_redraw = 0;
+  }
+  phys_text_info state() {
+    phys_text_info info{};
+    phys_get_info(&info);
+    return info;
+  }
+};
+
+TEST_F(StatusLine, PageZeroShowsTheCallerWhereTheSysopLooks) {
+  ann_lee();
+  redraw();
+  static const struct {
+    int column, row;
+    const char* text;
+  } cells[] = {
+      {1, 24, "Ann Lee of Oslo at 2400 BPS "}, {70, 24, "[Node: 3] "},
+      {1, 25, "Security: 100    Time: 45 mins"}, {40, 25, "[ANSI] "},
+      {70, 25, "[F9]=Help "},
+  };
+  for (const auto& c : cells) {
+    const int last = c.column + static_cast<int>(std::strlen(c.text)) - 1;
+    EXPECT_EQ(text(c.row, c.column, last), c.text) << c.text;
+  }
+  for (int row = 24; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(attribute(column, row), 0x70) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(text(25, 47, 51), "     ");  // no AVATAR
+}
+
+TEST_F(StatusLine, SpeedAndNodeShowInFullOrAsUnknown) {
+  static const struct {
+    uint32_t baud;
+    uint16_t node;
+    const char* speed;
+    const char* node_cells;  // columns 77-78
+  } cases[] = {
+      {115200, 1, "at 115200 BPS", "1]"},
+      {2400, 999, "at 2400 BPS", "999]"},
+      {2400, 1000, "at 2400 BPS", "?]"},
+  };
+  for (const auto& c : cases) {
+    ann_lee();
+    kx_control.baud = c.baud;
+    kx_control.node_number = c.node;
+    redraw();
+    EXPECT_NE(text(24).find(c.speed), std::string::npos) << c.speed;
+    EXPECT_EQ(text(24, 77, 76 + static_cast<int>(std::strlen(c.node_cells))), c.node_cells);
+  }
+}
+
+TEST_F(StatusLine, AlertItemsBlinkAndTheRefreshClearsThem) {
+  kx_control.caller_wants_chat = 1;
+  kx_control.caller_keyboard_on = 0;
+  redraw();
+  EXPECT_EQ(text(25, 57, 67), "[Want-Chat]");
+  EXPECT_EQ(attribute(57, 25), 0xF0);
+  EXPECT_EQ(text(24, 58, 67), "[Keyboard]");
+  EXPECT_EQ(attribute(67, 24), 0xF0);
+
+  kx_control.caller_wants_chat = 0;
+  kx_control.caller_keyboard_on = 1;
+  kx_control.active_status_drawer(10);
+  EXPECT_EQ(text(25, 57, 67), std::string(11, ' '));
+  EXPECT_EQ(attribute(57, 25), 0x70);
+  EXPECT_EQ(text(24, 58, 67), std::string(10, ' '));
+}
+
+TEST_F(StatusLine, TheHelpPageShowsTheSysopKeys) {
+  kx_show_status_line(7);
+  EXPECT_EQ(text(24), kx_control.help_line_1);
+  EXPECT_EQ(text(25), kx_control.help_line_2);
+  EXPECT_EQ(kx_control.status_page_shown, 7);
+}
+
+TEST_F(StatusLine, PageNumbersOutsideTheRangeMeanPageZero) {
+  for (const int8_t asked : {int8_t{12}, int8_t{-1}}) {
+    kx_show_status_line(7);
+    kx_show_status_line(asked);
+    EXPECT_EQ(kestrix::status_page_now, 0) << int{asked};
+    EXPECT_NE(text(24).find("[Node:"), std::string::npos) << int{asked};
+  }
+}
+
+TEST_F(StatusLine, TheSameKeyShowsNothingNewAndTheDrawerIsNotCalled) {
+  kx_show_status_line(0);  // already shown
+  std::memset(fake.video.memory(0xB800) + 23 * 160, 0, 160);
+  kx_show_status_line(0);
+  EXPECT_EQ(glyph(1, 24), 0);
+}
+
+TEST_F(StatusLine, F10GivesTheDoorAllRowsAndF1MakesRoomAgain) {
+  // The door writes on row 23, then the sysop removes the status line.
+  phys_move_cursor(5, 23);
+  phys_set_attribute(0x1E);
+  fake.keyboard.push(0x4400);  // F10
+  kx_poll();
+  EXPECT_EQ(kestrix::status_page_now, 8);
+  EXPECT_EQ(kx_control.status_page_shown, 8);
+  for (int row = 24; row <= 25; ++row) {
+    EXPECT_EQ(text(row), std::string(80, ' ')) << row;
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(attribute(column, row), 7);
+  }
+  const phys_text_info whole = state();
+  EXPECT_EQ(whole.winbottom, 25);
+  EXPECT_EQ(whole.row, 23);
+  EXPECT_EQ(whole.attribute, 0x1E);
+
+  // The door's text runs on to row 25, each row naming itself.
+  for (int row = 1; row <= 25; ++row) {
+    phys_move_cursor(1, static_cast<uint8_t>(row));
+    phys_print_formatted("row %d", row);
+  }
+  phys_move_cursor(7, 25);
+  fake.keyboard.push(0x3B00);  // F1
+  kx_poll();
+  EXPECT_EQ(kestrix::status_page_now, 0);
+  EXPECT_EQ(text(1, 1, 5), "row 3");
+  EXPECT_EQ(text(23, 1, 6), "row 25");
+  EXPECT_NE(text(24).find("[Node:"), std::string::npos);
+  const phys_text_info user_area = state();
+  EXPECT_EQ(user_area.winbottom, 23);
+  EXPECT_EQ(user_area.row, 23);
+  EXPECT_EQ(user_area.column, 7);
+  EXPECT_EQ(user_area.attribute, 0x1E);
+}
+
+TEST_F(StatusLine, ComingBackWithTheCursorAboveTheStatusRowsMovesNothing) {
+  kx_show_status_line(8);
+  for (int row = 1; row <= 25; ++row) {
+    phys_move_cursor(1, static_cast<uint8_t>(row));
+    phys_print_formatted("row %d", row);
+  }
+  phys_move_cursor(1, 10);
+  kx_show_status_line(0);
+  EXPECT_EQ(text(1, 1, 5), "row 1");
+  EXPECT_EQ(state().row, 10);
+}
+
+TEST_F(StatusLine, SwitchedOffItDrawsNothingAndTheKernelNeverRefreshes) {
+  int drawn = 0;
+  static int* counter = nullptr;
+  counter = &drawn;
+  kx_control.active_status_drawer = [](uint8_t) { ++*counter; };
+  kx_control.status_line_on = 0;
+  kx_show_status_line(7);
+  for (int second = 10; second <= 100; second += 10) step_at(second);
+  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(kestrix::status_page_now, 0);
+
+  // Switched on again: the next step goes to page 0, which is shown, so
+  // only the refreshes come back.
+  kx_control.status_line_on = 1;
+  step_at(110);
+  EXPECT_EQ(drawn, 1);
+  counter = nullptr;
+}
+
+TEST_F(StatusLine, TheKernelRefreshesEveryFewSecondsAndAtEachMinute) {
+  std::vector<int> codes;
+  static std::vector<int>* seen = nullptr;
+  seen = &codes;
+  kx_control.active_status_drawer = [](uint8_t code) { seen->push_back(code); };
+  kx_control.inactivity_seconds = 0;
+  static const struct {
+    int64_t at;
+    size_t refreshes;
+  } steps[] = {{1, 0}, {3, 0}, {4, 1}, {5, 1}, {7, 1}, {8, 2}, {60, 3}};
+  for (const auto& s : steps) {
+    step_at(s.at);
+    EXPECT_EQ(codes.size(), s.refreshes) << "at " << s.at;
+  }
+  for (int code : codes) EXPECT_EQ(code, 10);
+  seen = nullptr;
+}
+
+TEST_F(StatusLine, TheScreenStateComesBackAsSaved) {
+  phys_set_window(3, 4, 70, 20);
+  phys_set_attribute(0x2F);
+  phys_move_cursor(6, 7);
+  const phys_text_info before = state();
+  kx_save_screen_state();
+  phys_set_window(1, 1, 80, 25);
+  phys_set_attribute(7);
+  phys_move_cursor(1, 1);
+  kx_restore_screen_state();
+  EXPECT_EQ(std::memcmp(&before, &state(), sizeof before), 0);
+}
+
+TEST_F(StatusLine, StartingTheDrawerSetsTheSysopKeys) {
+  kx_control.hangup_key = 0;
+  kx_control.status_page_keys[0] = 0;
+  kx_control.paging_status_page = 0;
+  kestrix::builtin_status_drawer(20);
+  EXPECT_EQ(kx_control.hangup_key, 0x2300);
+  EXPECT_EQ(kx_control.status_page_keys[0], 0x3B00);
+  EXPECT_EQ(kx_control.status_page_keys[8], 0x4400);
+  EXPECT_EQ(kx_control.paging_status_page, 0xFF);
+}
+
+}  // namespace
