@@ -4,14 +4,17 @@
 // The input is the configuration file, optionally followed by two NUL bytes
 // and the custom drop file ("CUSTOM.DEF", which a "CustomFileName" line can
 // name). Both are written into a private directory that the reader runs in;
-// the whole reader runs, call back and deferred values included, and the
-// directory is entered again afterwards in case "DoorDir" moved the door.
+// the whole reader runs, call back and deferred values included. "DoorDir"
+// may move the process anywhere, so the directory the fuzzer started in is
+// entered again after each input (its corpus paths may be relative).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "door/kestrix.h"
 #include "door/session/config_internal.h"
@@ -31,11 +34,26 @@ void check_hook(const char* keyword, const char* value) {
   if (keyword[0] == '\0') std::abort();
 }
 
+char made_directory[64];
+
+// Leaves /tmp as it was when the fuzzer exits.
+void remove_directory() {
+  for (const char* name : {"/fuzz.cfg", "/CUSTOM.DEF"}) std::remove((std::string(made_directory) + name).c_str());
+  rmdir(made_directory);
+}
+
 std::string make_directory() {
-  char pattern[] = "/tmp/kxconfig-fuzz-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  return made;
+  std::snprintf(made_directory, sizeof made_directory, "%s", "/tmp/kxconfig-fuzz-XXXXXX");
+  if (mkdtemp(made_directory) == nullptr) std::abort();
+  std::atexit(remove_directory);
+  return made_directory;
+}
+
+std::string current_directory() {
+  host::Files& files = host::files();
+  char here[1024];
+  if (files.current_directory(0, here, sizeof here) != host::kDosOk) std::abort();
+  return std::string(1, static_cast<char>('A' + files.current_drive())) + ":\\" + here;
 }
 
 void write_file(const std::string& path, const uint8_t* data, size_t size) {
@@ -50,6 +68,7 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static host::fake::FakeHost fake;  // a fixed clock and an empty environment
   static const std::string directory = make_directory();
+  static const std::string started_in = current_directory();
 
   const uint8_t* custom = nullptr;
   size_t config_size = size;
@@ -88,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       strnlen(kestrix::start_dir, sizeof kestrix::start_dir) == sizeof kestrix::start_dir)
     std::abort();
   if (kestrix::custom_file().is_open() || kestrix::config_reading || kestrix::config_recall) std::abort();
+  if (host::files().change_directory(started_in.c_str()) != host::kDosOk) std::abort();
   return 0;
 }

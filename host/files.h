@@ -6,7 +6,9 @@
 // door.sys as well as DOOR.SYS). A drive letter X: is the directory named by
 // the environment variable KESTRIX_DRIVE_X; C: is "/" unless mapped, so that
 // "C:\home\bbs" and "/home/bbs" name the same place. Other unmapped drives
-// do not exist.
+// do not exist. A path that starts with '/' and names no drive is the
+// host's own absolute path; one that starts with '\' is on the current
+// drive, as on DOS.
 //
 // Every operation returns a DOS error code (DosError), 0 on success, as the
 // INT 21h calls return them in AX with the carry flag set.

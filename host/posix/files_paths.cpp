@@ -107,6 +107,10 @@ HostPath resolve_dos_path(Drives& drives, std::string_view dos_path, Need need) 
     return out;
   }
   uint8_t drive = 0;
+  // A path that starts with '/' and names no drive is the host's own
+  // absolute path (what a sysop on Linux writes), whatever drive is current;
+  // '\' at the start keeps DOS's meaning, the current drive's root.
+  const bool host_absolute = dos_path.front() == '/';
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     const char letter = upper(dos_path[0]);
     if (letter < 'A' || letter > 'Z') {
@@ -127,7 +131,7 @@ HostPath resolve_dos_path(Drives& drives, std::string_view dos_path, Need need) 
   // The walk keeps the path as a root plus components so that ".." stops at
   // the root. A working directory outside its drive (moved there by some
   // other means) serves as its own root.
-  std::string root = *drive_root;
+  std::string root = host_absolute ? std::string("/") : *drive_root;
   std::vector<std::string> parts;
   if (dos_path.empty() || !is_separator(dos_path.front())) {
     const std::string start = drives.working_directory(drive).value_or(root);

@@ -41,7 +41,7 @@ void BbsDirectory::remove(const std::string& name) const { std::filesystem::remo
 std::vector<std::string> BbsDirectory::log_texts() const {
   std::vector<std::string> texts;
   for (const std::string& line : lines("TARNWELL.LOG")) {
-    if (line.size() > 11 && line[0] == '>') texts.push_back(line.substr(11));
+    if (line.size() > 12 && line[0] == '>') texts.push_back(line.substr(12));
   }
   return texts;
 }

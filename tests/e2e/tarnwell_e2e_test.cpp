@@ -138,7 +138,7 @@ TEST(TarnwellDoor, StatusLineShowsTheCaller) {
   ASSERT_EQ(bbs.run().exit_code, 0);
   const std::vector<std::string> rows = bbs.screen_rows();
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_THAT(rows[23], HasSubstr("Jane Caller of Minneapolis, Mn at 0 BPS"));
+  EXPECT_THAT(rows[23], HasSubstr("Jane Caller of Minneapolis, MN at 0 BPS"));
   EXPECT_THAT(rows[24], HasSubstr("Security:"));
 }
 

@@ -38,8 +38,9 @@ class ChatPage : public KernelTest {
     KernelTest::SetUp();
     kx_control.inactivity_seconds = 0;
     at(12, 0);
-    // Keys are typed as the door asks for them; the clock moves on as
-    // steps run, so that rings are about a second apart.
+    // Keys are typed one at a time, as the door takes them; the clock
+    // moves on as steps run, so that rings are about a second apart.
+    record.typing = true;
     record.step_advance_ms = 100;
   }
   void at(int hour, int minute) {
@@ -118,9 +119,9 @@ TEST_F(ChatPage, TheReasonLineIsFramedForTheCallersTerminal) {
 TEST_F(ChatPage, UnansweredItRingsOncePerSecondThenGivesUp) {
   kx_control.page_duration = 3;
   record.script = keys_of("Printer is on fire\r\r");
-  const int64_t began = fake.clock.now_ms();
   kx_page_sysop();
-  const int64_t took = fake.clock.now_ms() - began;
+  ASSERT_EQ(record.event_ms.size(), 1u);
+  const int64_t took = fake.clock.now_ms() - record.event_ms[0];
 
   EXPECT_STREQ(kx_control.chat_reason, "Printer is on fire");
   EXPECT_EQ(kx_control.caller_wants_chat, 1);
@@ -128,9 +129,9 @@ TEST_F(ChatPage, UnansweredItRingsOncePerSecondThenGivesUp) {
   EXPECT_EQ(record.events, (std::vector<int>{8}));
   EXPECT_NE(screen().find("Paging system operator for chat... No response."), std::string::npos);
   EXPECT_NE(screen().find("Press [Enter] to continue"), std::string::npos);
-  // Three rings of more than 18 ticks each.
+  // Three rings of more than 18 ticks each, and the Enter prompt.
   EXPECT_GE(took, 3 * 19 * 1000 / 182 * 10);
-  EXPECT_LT(took, 5000);
+  EXPECT_LT(took, 4500);
   EXPECT_TRUE(record.script.empty());
 }
 
@@ -138,13 +139,13 @@ TEST_F(ChatPage, TheSysopAnswersWithTheChatKeyAndThePageStops) {
   kx_control.page_duration = 15;
   record.script = keys_of("Hello\r");
   // The sysop answers during the second ring and ends the chat at once.
-  static int64_t answer_at = 0;
-  answer_at = fake.clock.now_ms() + 1500;
   record.on_step = [] {
-    if (answer_at && kernel_test::fake_clock->now_ms() >= answer_at) {
-      answer_at = 0;
-      record.script = {kernel_test::kAltC, 'h', 'i', kernel_test::kEscape};
-    }
+    static bool answered = false;
+    if (record.events.empty()) answered = false;
+    if (answered || record.event_ms.empty()) return;
+    if (kernel_test::fake_clock->now_ms() < record.event_ms[0] + 1500) return;
+    answered = true;
+    record.script = {kernel_test::kAltC, 'h', 'i', kernel_test::kEscape};
   };
   kx_page_sysop();
   EXPECT_EQ(record.events, (std::vector<int>{8, 9, 10}));

@@ -101,6 +101,8 @@ TEST_F(PathsTest, DriveLettersMapToDirectoriesFromTheEnvironment) {
   EXPECT_EQ(contents_of("C:\\nodes\\node1\\dorinfo1.def"), "node one");
   EXPECT_EQ(contents_of("\\nodes\\node1\\dorinfo1.def"), "node one")
       << "no drive holds the working directory, so the current drive is C:, now mapped";
+  EXPECT_EQ(contents_of(dir.root() + "/door.sys"), "lower")
+      << "a path that starts with '/' is the host's own, whatever drive is current";
 }
 
 TEST_F(PathsTest, OverlongNamesAndPathsAreNotFoundPaths) {

@@ -15,7 +15,9 @@ const std::string kWarning =
     "\n\rWARNING: Inactivity timeout in 10 seconds, press a key now to remain online.\n\r\n\r";
 
 TEST_F(KernelClock, AnIdleCallerIsWarnedOnceThenAgainAfterAKey) {
-  // 200 seconds allowed, warned when fewer than 10 remain.
+  // 200 seconds allowed, warned when fewer than 10 remain. The first step
+  // takes the limit on and starts the idle clock.
+  step_at(0);
   static const struct {
     int64_t at;
     uint16_t key;  // pushed before the step (0: none)
@@ -37,7 +39,7 @@ TEST_F(KernelClock, AnIdleCallerIsWarnedOnceThenAgainAfterAKey) {
 
 TEST_F(KernelClock, SwitchingTheLimitOnGivesTheWholeLimitFromThatMoment) {
   kx_control.inactivity_seconds = 0;
-  step_at(1000);  // hours idle, and no limit: nothing
+  step_at(1000);  // long idle, and no limit: nothing
   EXPECT_TRUE(record.texts.empty());
   kx_control.inactivity_seconds = 60;
   step_at(2000);

@@ -6,7 +6,7 @@
 //
 // The control block, the kernel's state and the library variables it
 // touches are put back after each test. A session that ends throws
-// host::fake::ExitCalled from the fake process; ended() catches it.
+// host::fake::ExitCalled from the fake process; ending_step_at catches it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,31 +31,51 @@ namespace kernel_test {
 struct Record {
   std::vector<std::string> texts;  // kernel_message_hook
   std::vector<int> events;         // log_event_hook
+  std::vector<int64_t> event_ms;   // the fake clock at each event
   std::deque<uint16_t> script;     // keys the feeder pushes, in order
+  bool typing = false;             // one key at a time, once the last is taken
   int64_t step_advance_ms = 0;     // the fake clock moves this much each step
   int steps = 0;                   // kernel steps begun
   void (*on_step)() = nullptr;     // extra work at the start of each step
+  int closed_errorlevel = -1;      // what session end told the log
+  bool hung_up = false;            // the hang-up window was up when it did
 };
 inline Record record;
-
-inline void record_text(const char* text) { record.texts.emplace_back(text); }
-inline bool record_event(int index) {
-  record.events.push_back(index);
-  return true;
-}
 
 // The host's clock, reached from a plain function.
 inline host::fake::FakeClock* fake_clock = nullptr;
 inline host::Keyboard* fake_keyboard = nullptr;
 
+inline void record_text(const char* text) { record.texts.emplace_back(text); }
+inline bool record_event(int index) {
+  record.events.push_back(index);
+  record.event_ms.push_back(fake_clock->now_ms());
+  return true;
+}
+
 inline void feed_step() {
   ++record.steps;
   if (record.step_advance_ms) fake_clock->advance_ms(record.step_advance_ms);
+  uint16_t waiting = 0;
   while (!record.script.empty() && !fake_keyboard->full()) {
+    if (record.typing && (fake_keyboard->key_waiting(&waiting) || !kestrix::input_buffer_empty())) {
+      break;
+    }
     fake_keyboard->push(record.script.front());
     record.script.pop_front();
   }
   if (record.on_step) record.on_step();
+}
+
+// In the log's place at session end: the hang-up window is on the screen
+// between opening and closing the log, so it tells whether the line was
+// dropped.
+inline void record_close(uint8_t errorlevel) {
+  record.closed_errorlevel = errorlevel;
+  const uint8_t* row = phys_buffer + 11 * 160;  // row 12
+  std::string shown;
+  for (int column = 0; column < 80; ++column) shown += static_cast<char>(row[column * 2]);
+  record.hung_up = shown.find("Terminating Call") != std::string::npos;
 }
 
 // Character keys as the BIOS gives them (scan code left 0: the kernel
@@ -138,6 +158,18 @@ class KernelTest : public ::testing::Test {
   void step_at(int64_t seconds) {
     fake.clock.set_ms((start_ + seconds) * 1000);
     kx_poll();
+  }
+
+  // Runs a step that should end the session: the process's exit code, or
+  // -1 when the session went on.
+  int ending_step_at(int64_t seconds) {
+    kestrix::log_close_hook = record_close;
+    try {
+      step_at(seconds);
+    } catch (const host::fake::ExitCalled& exit) {
+      return exit.code;
+    }
+    return -1;
   }
 
   // The input buffer's entries, emptying it: (key, source) pairs.

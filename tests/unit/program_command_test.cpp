@@ -15,12 +15,14 @@ using ProgramCommand = ProgramTest;
 TEST_F(ProgramCommand, CommandsGoToComspecOrElseThePosixShell) {
   dir.make_dir("shells");
   const std::string interpreter = program("shells/cmd.exe");
+  const std::string posix_shell = program("shells/bash");
   struct Spawn {
     std::string path;
     std::vector<std::string> arguments;
   };
   const Spawn by_comspec{interpreter, {interpreter, "/c", "dir /w"}};
   const Spawn by_shell{"/bin/sh", {"/bin/sh", "-c", "dir /w"}};
+  const Spawn by_posix_comspec{posix_shell, {posix_shell, "-c", "dir /w"}};
   const struct {
     const char* name;
     std::optional<std::string> comspec;
@@ -33,6 +35,7 @@ TEST_F(ProgramCommand, CommandsGoToComspecOrElseThePosixShell) {
       {"COMSPEC empty", "", 0, 0, 1, {by_shell}},
       {"COMSPEC names a missing file", dir.path("shells/none.exe"), 0, 0, 1, {by_shell}},
       {"COMSPEC runs", interpreter, 0, 0, 1, {by_comspec}},
+      {"a POSIX shell in COMSPEC takes -c", posix_shell, 0, 0, 1, {by_posix_comspec}},
       {"any exit code counts as run", interpreter, 0, 9, 1, {by_comspec}},
       {"COMSPEC's program not found when run", interpreter, 2, 0, 1, {by_comspec, by_shell}},
       {"COMSPEC's program refused", interpreter, 5, 0, 0, {by_comspec}},

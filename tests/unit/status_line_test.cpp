@@ -89,7 +89,7 @@ TEST_F(StatusLine, AlertItemsBlinkAndTheRefreshClearsThem) {
 
   kx_control.caller_wants_chat = 0;
   kx_control.caller_keyboard_on = 1;
-  kx_control.active_status_drawer(10);
+  kestrix::kernel::refresh_status_items(fake.clock.seconds());
   EXPECT_EQ(text(25, 57, 67), std::string(11, ' '));
   EXPECT_EQ(attribute(57, 25), 0x70);
   EXPECT_EQ(text(24, 58, 67), std::string(10, ' '));
@@ -213,7 +213,8 @@ TEST_F(StatusLine, TheScreenStateComesBackAsSaved) {
   phys_set_attribute(7);
   phys_move_cursor(1, 1);
   kx_restore_screen_state();
-  EXPECT_EQ(std::memcmp(&before, &state(), sizeof before), 0);
+  const phys_text_info after = state();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
 TEST_F(StatusLine, StartingTheDrawerSetsTheSysopKeys) {

@@ -1,0 +1,138 @@
+// Session end: settle the caller's time, write the drop file back, close the
+// log, hang up when asked, restore the local screen, close the port and end
+// the process with the errorlevel.
+#include <cstring>
+
+#include "door/kernel/status.h"
+#include "door/kestrix.h"
+#include "door/plat/plat.h"
+#include "door/scrn/scrn.h"
+#include "door/session/dropfile.h"
+#include "door/session/exitinfo.h"
+#include "door/session/session.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/process.h"
+
+namespace kestrix {
+namespace {
+
+constexpr uint8_t kPlainExitErrorlevel = 6;
+constexpr int kHangupDrainTicks = 192;
+constexpr int kCarrierDropSeconds = 5;
+
+// The hang-up window's corners; width 0 when it is not open.
+struct HangupWindow {
+  int16_t left = 0, right = 0;
+  void* saved = nullptr;
+};
+
+void settle_minutes() {
+  kx_control.caller_minutes_left =
+      static_cast<int16_t>(kx_control.caller_minutes_left + kx_control.minutes_held_back);
+  uint32_t elapsed_minutes = 0;
+  const int64_t elapsed = host::clock().seconds() - session_start_time;
+  divide_u32(&elapsed_minutes, nullptr, static_cast<uint32_t>(elapsed < 0 ? 0 : elapsed), 60);
+  kx_control.caller_minutes_used = static_cast<int16_t>(
+      kx_control.caller_minutes_used + start_minutes_left - kx_control.caller_minutes_left -
+      static_cast<int16_t>(elapsed_minutes));
+}
+
+HangupWindow open_hangup_window() {
+  HangupWindow window;
+  const char* text = kx_control.hangup_window_text;
+  if (!text) return window;
+  const int16_t width = static_cast<int16_t>(std::strlen(text) + 4);
+  window.left = static_cast<int16_t>(40 - width / 2);
+  window.right = static_cast<int16_t>(window.left + width - 1);
+  window.saved = phys_open_popup(window.left, 10, window.right, 14, 0x19, "", 0x19);
+  if (window.saved) {
+    phys_move_cursor(static_cast<uint8_t>(42 - width / 2), 12);
+    phys_write_string(text);
+    kx_restore_screen_state();
+  }
+  return window;
+}
+
+void return_to_start_dir() {
+  if (start_dir[0] == '\0') return;
+  if (start_dir[1] == ':') {
+    char letter = start_dir[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    host::files().set_drive(static_cast<uint8_t>(letter - 'A'));
+  }
+  host::files().change_directory(start_dir);
+  start_dir[0] = '\0';
+}
+
+void hang_up_line() {
+  kx_drain_output(kHangupDrainTicks);
+  kx_port_set_dtr(0);
+  const int64_t deadline = host::clock().seconds() + kCarrierDropSeconds;
+  // Give the processor away between looks; the modem takes its time.
+  while (kx_port_carrier() && host::clock().seconds() <= deadline) kx_yield_cpu();
+  kx_port_set_dtr(1);
+}
+
+}  // namespace
+
+void session_exit_hook() {
+  if (!session_started) return;
+  closing_from_exit_hook = 1;
+  kx_close_session(kx_control.custom_errorlevels_on ? kx_control.plain_exit_errorlevel
+                                                    : kPlainExitErrorlevel,
+                   0);
+}
+
+bool divide_u32(uint32_t* quotient, uint32_t* remainder, uint32_t dividend, uint32_t divisor) {
+  if (divisor == 0) return false;
+  // Shift and subtract, one bit of the quotient at a time.
+  uint32_t q = 0;
+  uint32_t r = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    r = (r << 1) | ((dividend >> bit) & 1u);
+    if (r >= divisor) {
+      r -= divisor;
+      q |= 1u << bit;
+    }
+  }
+  if (quotient) *quotient = q;
+  if (remainder) *remainder = r;
+  return true;
+}
+
+}  // namespace kestrix
+
+using namespace kestrix;
+
+void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
+  ensure_session();
+  settle_minutes();
+  kx_control.baud = start_baud;
+  if (kx_control.before_close_hook) kx_control.before_close_hook();
+
+  HangupWindow window;
+  if (hang_up) window = open_hangup_window();
+
+  return_to_start_dir();
+  if (kx_control.exitinfo_loaded) save_exitinfo_bbs();
+  write_back_drop_file();
+  release_saved_lines();
+  if (log_close_hook) log_close_hook(errorlevel);
+
+  if (kx_control.baud != 0 && hang_up) hang_up_line();
+  if (window.saved) phys_close_popup(window.left, 10, window.right, 14, window.saved);
+
+  phys_set_window(1, 1, 80, 25);
+  phys_set_attribute(7);
+  if (kx_control.wipe_local_at_end) {
+    phys_clear_window();
+  } else {
+    phys_move_cursor(1, 1);
+  }
+  kx_port_close();
+  session_started = 0;
+
+  if (!kx_control.return_on_close && !closing_from_exit_hook) host::process().exit(errorlevel);
+}

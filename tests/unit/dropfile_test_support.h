@@ -1,0 +1,108 @@
+// What the drop-file, EXITINFO.BBS and write-back tests share: a fixture
+// that runs each test in a temporary directory (entered through the files
+// service and left again), with a fake clock and environment, and puts
+// kx_control and the drop-file library variables back afterwards; and
+// ways to copy a sample drop file in and read one with a reader.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/kestrix.h"
+#include "door/session/dropfile.h"
+#include "door/session/library_state.h"
+#include "files_test_support.h"
+#include "host/fake/fake_host.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/stream.h"
+
+namespace dropfile_test {
+
+inline std::string sample_path(const std::string& relative) {
+  return std::string(KESTRIX_TEST_DATA) + "/dropfiles/" + relative;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The lines of a text, line feeds kept; a CR before a line feed is dropped
+// as the readers never see it.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    line += c;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+class DropFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
+    std::memset(&kx_control, 0, sizeof kx_control);
+    saved_started_ = kestrix::session_started;
+    // The readers proper-case names through an output operation, which
+    // would start a session of its own if none were running.
+    kestrix::session_started = 1;
+    kx_control.dropfile_kind = kestrix::kDropNone;
+    kestrix::found_drop_file[0] = '\0';
+    kestrix::found_drop_dir[0] = '\0';
+    kestrix::doorsys_dte_mode = 0;
+    kestrix::chain_cosysop = kestrix::chain_sysop = 0;
+    kestrix::session_start_time = 0;
+    kestrix::start_minutes_left = 0;
+    ASSERT_TRUE(kestrix::allocate_saved_lines());
+    char here[256] = {};
+    ASSERT_EQ(host::files().current_directory(0, here, sizeof here), host::kDosOk);
+    saved_directory_ = std::string("\\") + here;
+    ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);
+  }
+  void TearDown() override {
+    host::files().change_directory(saved_directory_.c_str());
+    kestrix::release_saved_lines();
+    kestrix::session_started = saved_started_;
+    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
+    kestrix::found_drop_file[0] = '\0';
+    kestrix::found_drop_dir[0] = '\0';
+  }
+
+  // Copies a sample into the temporary directory under `name`.
+  void copy_sample(const std::string& sample, const std::string& name) const {
+    dir.write(name, read_file(sample_path(sample)));
+  }
+  const char* slot(int k) const { return kestrix::saved_lines[k]; }
+
+  host::fake::FakeHost fake;
+  files_test::TempDir dir;
+
+ private:
+  kx_control_record saved_control_;
+  uint8_t saved_started_ = 0;
+  std::string saved_directory_;
+};
+
+// Runs `reader` over `path` opened in text mode, as the drop-file step does.
+inline bool read_with(bool (*reader)(host::Stream&), const std::string& path) {
+  host::Stream file;
+  if (file.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != host::kDosOk) return false;
+  return reader(file);
+}
+
+}  // namespace dropfile_test
