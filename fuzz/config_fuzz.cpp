@@ -3,8 +3,10 @@
 //
 // The input is the configuration file, optionally followed by two NUL bytes
 // and the custom drop file ("CUSTOM.DEF", which a "CustomFileName" line can
-// name). Both are written into a private directory that the reader runs in;
-// the whole reader runs, call back and deferred values included. "DoorDir"
+// name). Both are written into a private directory that the reader runs in.
+// The reader's steps run as kx_read_config runs them, except the call back
+// to session start: its second phase opens the serial port when a custom
+// file names a speed, which is not the reader's to fuzz. "DoorDir"
 // may move the process anywhere, so the directory the fuzzer started in is
 // entered again after each input (its corpus paths may be relative).
 #include <cstddef>
@@ -97,7 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestrix::session_started = 1;
   kestrix::start_dir[0] = kestrix::door_dir[0] = '\0';
 
-  kx_read_config();
+  kestrix::config_reading = 1;
+  kestrix::reset_config_state();
+  kestrix::read_config_file(kx_control.config_file_name);
+  kestrix::custom_file().close();
+  kestrix::config_reading = 0;
+  kestrix::apply_deferred_config();
 
   // Every string the reader filled must still end inside its field.
   if (strnlen(kx_control.caller_name, sizeof kx_control.caller_name) == sizeof kx_control.caller_name ||

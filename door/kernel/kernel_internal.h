@@ -40,9 +40,8 @@ struct KernelState {
 };
 extern KernelState kernel_state;
 
-// Why the kernel ends a session: the reason the log reads, the errorlevel
-// without custom errorlevels, the field that replaces it with them, and
-// whether the line is dropped.
+// Why the kernel ends a session. kernel_ending.cpp maps each to the reason
+// the log reads, the errorlevel (built-in or custom) and the hang-up.
 enum class Ending : uint8_t { CarrierLost, Inactivity, Hangup, Lockout, DropToBbs, TimeUp };
 
 // To kernel_message_hook when it is set, else to the caller and the screen.

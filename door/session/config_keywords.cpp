@@ -4,13 +4,14 @@
 // few keywords that do more than store a value name an action instead.
 //
 // Text values longer than their field are cut to fit ("BBSDir" 59,
-// "LogFileName" and "SwappingDir" 79, "Personality" 32 characters); "DoorDir"
-// is cut to 79 as well, so a value that long names some other directory and
-// the change to it normally fails, leaving the door where it started.
+// "LogFileName" and "SwappingDir" 79, "Personality" 32 characters). A
+// "DoorDir" longer than its 79 characters is not entered at all, since the
+// door would otherwise run in whatever directory the cut value names.
 //
 // Offers: apply_config_keyword.
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
@@ -66,22 +67,25 @@ void set_node(int, const char* value) {
 // A trailing backslash goes, except in a drive root ("C:\") or a value of
 // one character ("\"), which would otherwise name something else.
 void set_door_dir(int, const char* value) {
-  if (*value == '\0') return;
-  char directory[kDoorDirSize];
-  kx_copy_text(directory, value, sizeof directory);
-  const size_t length = std::strlen(directory);
-  if (length > 1 && directory[length - 1] == '\\' && directory[length - 2] != ':') directory[length - 1] = '\0';
+  std::string_view directory(value);
+  if (directory.empty()) return;
+  if (directory.size() > 1 && directory.back() == '\\' && directory[directory.size() - 2] != ':')
+    directory.remove_suffix(1);
+  // A directory cut short could name another directory that exists, and
+  // the door would run there: one too long is not entered at all.
+  if (directory.size() >= kDoorDirSize) return;
 
   // Session end must be able to come back. A current directory too deep for
-  // start_dir is never cut: the door then stays where it is.
+  // start_dir is never cut either: the door then stays where it is.
   host::Files& files = host::files();
   char here[kStartDirSize];
   here[0] = static_cast<char>('A' + files.current_drive());
   here[1] = ':';
   here[2] = '\\';
   if (files.current_directory(0, here + 3, sizeof here - 3) != host::kDosOk) return;
-  std::memcpy(start_dir, here, sizeof start_dir);
-  kx_copy_text(door_dir, directory, sizeof door_dir);
+  kx_copy_text(start_dir, here, sizeof start_dir);
+  std::memcpy(door_dir, directory.data(), directory.size());
+  door_dir[directory.size()] = '\0';
   config_deferred.door_dir_given = true;
 }
 

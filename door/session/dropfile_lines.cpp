@@ -13,18 +13,18 @@ namespace kestrix::dropfile_lines {
 
 bool read_whole_line(host::Stream& file, char* buffer, size_t size) {
   KX_ASSERT("dropfile", size > 1);
-  if (!file.read_line(buffer, size)) {
-    buffer[0] = '\0';
-    return false;
+  bool any = false;
+  size_t stored = 0;
+  for (int c = file.get_char(); c >= 0; c = file.get_char()) {
+    any = true;
+    // A NUL would end the line early as text and hide its line feed, so
+    // that the write-back joined it to the next line: it is left out.
+    if (c == '\0') continue;
+    if (stored + 1 < size) buffer[stored++] = static_cast<char>(c);
+    if (c == '\n') break;
   }
-  const size_t length = std::strlen(buffer);
-  // A line that filled the room without its line feed goes on in the file
-  // (a NUL inside a line makes it look shorter; that line is not cut).
-  if (length == size - 1 && buffer[length - 1] != '\n') {
-    for (int c = file.get_char(); c >= 0 && c != '\n'; c = file.get_char()) {
-    }
-  }
-  return true;
+  buffer[stored] = '\0';
+  return any;
 }
 
 void keep_in_slot(int slot, const char* line) {

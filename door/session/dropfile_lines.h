@@ -30,9 +30,10 @@ constexpr size_t kScratchLimit = 255;
 // A saved-line slot keeps at most 79 characters, line feed included.
 constexpr size_t kSlotLimit = 80;
 
-// Reads the next line into `buffer` (at most size - 1 bytes, size > 1),
-// skipping the rest of a longer line. False at the end of the file, with
-// the buffer empty, so no byte of an earlier line is ever taken again.
+// Reads the next line into `buffer` (at most size - 1 bytes, size > 1, as
+// the run time's line read stores them), skipping the rest of a longer
+// line and any NUL byte. False at the end of the file, with the buffer
+// empty, so no byte of an earlier line is ever taken again.
 bool read_whole_line(host::Stream& file, char* buffer, size_t size);
 
 // Keeps `line` in saved-line slot `slot` exactly as read when it fits;

@@ -71,8 +71,9 @@ __attribute__((format(printf, 3, 4))) const char* format_into(char* buffer, size
   return buffer;
 }
 
-// The hour takes two columns either way; the '0' flag of the old formats is
-// left out because a precision already pads with zeros.
+// The hour takes two columns either way. Two-digit fields are "%.2d" rather
+// than "%02.2d": the precision already pads with zeros, and the compiler
+// warns that a '0' flag beside it is ignored. The bytes are the same.
 void write_line(const char* text) {
   const host::LocalTime now = host::clock().local_now();
   if (now.hour < 10) {

@@ -12,7 +12,7 @@
 // Offers:
 //   colour        colour_change, build_colour_change, ansi_foreground_code
 //   repeat        repeat_sequence, build_repeat
-//   clear         clear_command_count, build_clear_commands
+//   clear         kMaxClearCommands, build_clear_commands
 //   throttle      kernel_step_due
 #pragma once
 

@@ -55,9 +55,11 @@ class FakeMultitasker : public Multitasker {
     *dx = desqview_dx;
   }
   uint8_t windows_check() override { return record("windows_check"), windows_al; }
-  void desqview_release() override { record("desqview_release"); }
-  void windows_release() override { record("windows_release"); }
-  void dos_idle() override { record("dos_idle"); }
+  // Each release is a slice of the idle wait, as on the POSIX host, so a
+  // door's wait loop moves the fake clock on.
+  void desqview_release() override { record("desqview_release"), idle().wait(kIdleSliceMs); }
+  void windows_release() override { record("windows_release"), idle().wait(kIdleSliceMs); }
+  void dos_idle() override { record("dos_idle"), idle().wait(kIdleSliceMs); }
 
   uint16_t version = 0x1606;  // DOS 6.22
   uint8_t desqview_al = 0xFF;
@@ -67,7 +69,13 @@ class FakeMultitasker : public Multitasker {
   std::vector<std::string> calls;
 
  private:
-  void record(const char* name) { calls.emplace_back(name); }
+  // Keeps the last calls only: a wait loop may release the processor many
+  // thousand times.
+  void record(const char* name) {
+    if (calls.size() >= kCallsKept) calls.erase(calls.begin(), calls.begin() + kCallsKept / 2);
+    calls.emplace_back(name);
+  }
+  static constexpr size_t kCallsKept = 1024;
 };
 
 // Thrown by FakeProcess::exit.

@@ -253,11 +253,21 @@ TEST_F(CustomFile, CustomFileNameIgnoredWhenMissingLocalOrAlreadyOpen) {
   }
 }
 
-TEST_F(CustomFile, ReaderClosesTheCustomFileBeforeSessionStart) {
-  write("MYDROP.TXT", "Joe\n");
-  read_config("CustomFileName MYDROP.TXT\n");
+// Through session start: the reader closes the custom file before calling
+// it back, and session start reads no other drop file and gives a caller
+// without time lines 30 minutes.
+TEST_F(CustomFile, SessionStartTakesTheCustomFileAsTheDropFile) {
+  write("MYDROP.TXT", "Joe Caller\n");
+  write("door.cfg", "CustomFileName MYDROP.TXT\nCustomFileLine UserName\n");
+  kx_control.inhibit_flags = 0;
+  kx_control.config_reader = kx_read_config;
+  kx_control.config_file_name = "door.cfg";
+  session_started = 0;
+  kx_open_session();
   EXPECT_EQ(kx_control.dropfile_kind, 9);
   EXPECT_FALSE(custom_file().is_open());
+  EXPECT_STREQ(kx_control.caller_name, "Joe Caller");
+  EXPECT_EQ(kx_control.caller_minutes_left, 30);
 }
 
 }  // namespace

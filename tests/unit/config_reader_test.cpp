@@ -290,7 +290,6 @@ TEST_F(ConfigFixture, NamesAndPageDurationReplaceTheDropFilesAfterStart) {
   EXPECT_EQ(configured_sysop_name(), nullptr);
   EXPECT_EQ(configured_system_name(), nullptr);
   EXPECT_STREQ(kx_control.operator_name, "From Drop File");
-  EXPECT_EQ(kx_control.page_duration, 30);
 }
 
 // --- Door directory ---
@@ -312,6 +311,15 @@ TEST_F(ConfigFixture, DoorDirTrailingBackslashRule) {
     EXPECT_STREQ(door_dir, c.door_dir) << c.value;
     EXPECT_EQ(std::string(start_dir), config_test::dos_path_of(temp.root())) << c.value;
   }
+
+  // 79 characters fit; one more would have to be cut, and is not entered.
+  door_dir[0] = start_dir[0] = '\0';
+  read_file_only("DoorDir C:\\" + std::string(76, 'd') + "\n");
+  EXPECT_EQ(std::string(door_dir), "C:\\" + std::string(76, 'd'));
+  door_dir[0] = start_dir[0] = '\0';
+  read_file_only("DoorDir C:\\" + std::string(77, 'd') + "\\\n");
+  EXPECT_STREQ(door_dir, "");
+  EXPECT_STREQ(start_dir, "");
 }
 
 TEST_F(ConfigFixture, DoorDirIsEnteredAfterStartAndStartDirKept) {
@@ -340,12 +348,27 @@ TEST_F(ConfigFixture, DoorDirLeftAloneWhenTheCurrentDirectoryDoesNotFitStartDir)
 
 // --- The call back ---
 
-TEST_F(ConfigFixture, SessionIsCalledBackAfterTheFileWithTheGuardDown) {
+// The reader as an application installs it: session start's first phase
+// calls it, it calls the second phase back, and the file's late values win
+// over the second phase's defaults. A colour read as black (0) is one of
+// those the second phase fills.
+TEST_F(ConfigFixture, SessionStartRunsTheReaderAndItsDeferredValues) {
+  write("door.cfg",
+        "InactivityTimeout 300\n"
+        "PageDuration 25\n"
+        "ChatSysopColour black\n"
+        "ChatUserColour yellow\n");
+  kx_control.config_reader = kx_read_config;
+  kx_control.config_file_name = "door.cfg";
   session_started = 0;
-  read_config("Node 2\n");
+  kx_open_session();
+  EXPECT_EQ(session_started, 1);
   EXPECT_EQ(config_reading, 0);
   EXPECT_EQ(config_recall, 0);
-  EXPECT_EQ(session_started, 1);
+  EXPECT_EQ(kx_control.inactivity_seconds, 300);
+  EXPECT_EQ(kx_control.page_duration, 25);
+  EXPECT_EQ(kx_control.chat_sysop_colour, 0x0C) << "black became the default";
+  EXPECT_EQ(kx_control.chat_caller_colour, 0x06);
 }
 
 // While the file is read, the colour keywords' parser must not start the

@@ -106,4 +106,16 @@ TEST_F(DisplayChoice, EachFileStartsWithTheEmulatorReset) {
   EXPECT_EQ(text(1, 1, 2), "ok");
 }
 
+// The SAUCE record (and its comments) stays off the screen; a Ctrl-Z that
+// is an AVATAR repeat count stays a count.
+TEST_F(DisplayChoice, TheSauceRecordIsNotShown) {
+  std::string sauce = "SAUCE00" + std::string(97, 'S') + '\x01' + std::string(23, '\0');
+  dir_.write("LOGO.AVT", std::string("\x19-\x1a|\r\n\x1a") + "COMNT" + std::string(64, 'c') + sauce);
+  kx_control.caller_avatar = 1;
+  EXPECT_EQ(kx_show_file(path("LOGO").c_str()), 1);
+  EXPECT_EQ(text(1, 1, 28), std::string(26, '-') + "| ");
+  EXPECT_EQ(text(2), std::string(80, ' '));
+  EXPECT_EQ(cursor(), std::make_pair(1, 2));
+}
+
 }  // namespace

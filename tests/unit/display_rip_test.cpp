@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -51,7 +52,9 @@ class DisplayRip : public EmulatorTest {
     EXPECT_EQ(glyph(right, 14), 0xBD) << where;
     EXPECT_EQ(glyph(left, 12), 0xBA) << where;
     EXPECT_EQ(glyph(right, 12), 0xBA) << where;
-    EXPECT_EQ(glyph(left - 1, 12), 'L') << where << ": the box is no wider";
+    if (left > 1) {
+      EXPECT_EQ(glyph(left - 1, 12), 'L') << where << ": the box is no wider";
+    }
     EXPECT_EQ(attribute(left, 10), 0x19) << where;
     const int inner = right - left - 1;
     const int title_column = left + 1 + (inner - static_cast<int>(kTitle.size())) / 2;
@@ -74,7 +77,7 @@ TEST_F(DisplayRip, TheWindowFitsTheName) {
     int left, right;
   } cases[] = {
       {"short name, narrowest box", "intro.rip", "INTRO.RIP", 29, 52},
-      {"20 characters", "c:\\bbs\\art\\menu.rip", "C:\\BBS\\ART\\MENU.RIP", 29, 52},
+      {"19 characters", "c:\\bbs\\art\\menu.rip", "C:\\BBS\\ART\\MENU.RIP", 29, 52},
       {"30 characters", std::string(26, 'a') + ".RIP", std::string(26, 'A') + ".RIP", 24, 57},
       {"76 characters in full", std::string(72, 'b') + ".RIP", std::string(72, 'B') + ".RIP", 1, 80},
       {"77 characters: the last 73", "c" + std::string(72, 'd') + ".RIP",
@@ -105,8 +108,6 @@ TEST_F(DisplayRip, TheWindowFitsTheName) {
 
 TEST_F(DisplayRip, ARipFileAloneShowsTheWindowWhileItIsSent) {
   dir_.write("INTRO.RIP", numbered_lines("!|R%02d\r\n", 40));
-  std::string shown_name = dir_.path("INTRO.RIP");
-  for (char& ch : shown_name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   int steps_with_window = 0;
   on_step = [&] { steps_with_window += text(10).find(kTitle) != std::string::npos; };
 
@@ -160,7 +161,7 @@ TEST_F(DisplayRip, TheCompanionIsShownLocallyWithoutPausing) {
     EXPECT_FALSE(window_seen) << c.name;
     EXPECT_FALSE(prompt_seen) << c.name;
     for (int line = 1; line <= c.text_lines; ++line) {
-      char expected[4];
+      char expected[16];
       std::snprintf(expected, sizeof expected, "A%02d", line);
       EXPECT_EQ(text(line, 1, 3), expected) << c.name << " line " << line;
       EXPECT_EQ(attribute(1, line), 0x0F) << c.name << " line " << line;

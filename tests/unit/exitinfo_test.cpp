@@ -194,7 +194,7 @@ TEST_F(ExitinfoTest, ChangedFieldsGoBackToTheirPlaces) {
   EXPECT_EQ(prefixed(bytes, 476 + 0x1C5), "Mags");
   EXPECT_EQ(static_cast<uint8_t>(bytes[476 + 0x26F]), 300 & 0xFF);
   EXPECT_EQ(static_cast<uint8_t>(bytes[476 + 0x243 + 24]), 0x77);
-  EXPECT_EQ(bytes[476 + 0x243 + 25], 0) << "the next field is untouched";
+  EXPECT_EQ(prefixed(bytes, 476 + 0x243 + 25), "03-25-60") << "the birth date after it is untouched";
 
   // The full record: 32-bit counters, the rate and the minutes themselves.
   load(read_file(sample_path(kSamples[3])));

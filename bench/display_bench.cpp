@@ -1,0 +1,95 @@
+// Display-file throughput: kx_show_file of a 1 MB ANSI file in a local
+// session, the file made by repeating real art (the matrix screen, the
+// file-search help and the welcome logo, their SAUCE records left off), on
+// the fake host's headless screen. Reports bytes per second of file.
+//
+// Two forms: the usual one (files sent raw, each line emulated locally
+// without forwarding) and with the codes acted on (send_files_raw off, so
+// every byte is forwarded on its own, which in a local session costs the
+// kernel steps of a send).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "door/kernel/input_buffer.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/defaults.h"
+#include "door/session/library_state.h"
+#include "host/fake/fake_host.h"
+
+namespace {
+
+const std::filesystem::path kArt =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" / "art";
+
+std::string art_without_sauce(const char* relative) {
+  std::ifstream in(kArt / relative, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  std::string bytes = all.str();
+  const size_t end = bytes.find("\x1aSAUCE00");
+  if (end != std::string::npos) bytes.resize(end);
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return bytes;
+}
+
+// Writes the 1 MB file once and returns its name and size.
+const std::string& megabyte_file(size_t* size) {
+  static size_t bytes = 0;
+  static const std::string name = [] {
+    const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
+                               art_without_sauce("wwiv/gfiles/lpsearch.ans") +
+                               art_without_sauce("enigma/general/WELCOME1.ANS");
+    std::string content;
+    while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "kestrix_display_bench.ANS").string();
+    std::ofstream(path, std::ios::binary) << content;
+    bytes = content.size();
+    return path;
+  }();
+  *size = bytes;
+  return name;
+}
+
+void local_session(uint8_t send_raw) {
+  kestrix::session_started = 1;
+  kestrix::next_minute_time = INT64_MAX / 2;
+  kestrix::set_default_texts();
+  kestrix::apply_default_colours();
+  kestrix::input_buffer_allocate(0);
+  kx_control.baud = 0;
+  kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
+  kx_control.caller_minutes_left = 60;
+  kx_control.caller_ansi = 1;
+  kx_control.send_files_raw = send_raw;
+  kx_control.more_prompts_on = 0;
+  kx_control.current_attribute = -1;
+  phys_setup();
+}
+
+void show(benchmark::State& state, uint8_t send_raw) {
+  host::fake::FakeHost fake;
+  size_t size = 0;
+  const std::string& file = megabyte_file(&size);
+  if (size == 0) {
+    state.SkipWithError("the art files were not found");
+    return;
+  }
+  local_session(send_raw);
+  for (auto _ : state) benchmark::DoNotOptimize(kx_show_file(file.c_str()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+
+void BM_ShowMegabyteAnsiFile(benchmark::State& state) { show(state, 1); }
+void BM_ShowMegabyteAnsiFileCodesOn(benchmark::State& state) { show(state, 0); }
+
+}  // namespace
+
+BENCHMARK(BM_ShowMegabyteAnsiFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowMegabyteAnsiFileCodesOn)->Unit(benchmark::kMillisecond);

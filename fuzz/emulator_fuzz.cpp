@@ -1,0 +1,106 @@
+// Fuzz target: the local terminal emulator and the display-file reader.
+//
+// The input is a display file. It is shown with kx_show_file from a
+// temporary file (SAUCE search, pieces, line ends, the emulator), with the
+// Ctrl-A/F/K codes acted on or not, AVATAR on or off and the file a RIP
+// file or not as the first byte says; then the same bytes go straight
+// through kx_write_emulated in two calls split where the second byte says,
+// so sequences and commands cut across calls are exercised too. Afterwards
+// the screen's limits must hold: cursor inside the window, window
+// unchanged.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/kernel/input_buffer.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/session/defaults.h"
+#include "door/session/library_state.h"
+#include "door/term/emulator.h"
+#include "host/fake/fake_host.h"
+
+namespace {
+
+// A temporary file name, made once; the extension is added per input.
+const std::string& temp_base() {
+  static const std::string base = [] {
+    char pattern[] = "/tmp/kxemufuzz-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    std::remove(pattern);
+    return std::string(pattern);
+  }();
+  return base;
+}
+
+// Ctrl-A waits for Enter, which no one types here, and Ctrl-K X ends the
+// session; with the codes acted on, inputs that hold them are left out.
+bool waits_or_ends(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 1) return true;
+    if (data[i] == 11 && i + 1 < size && data[i + 1] == 'X') return true;
+  }
+  return false;
+}
+
+void local_session(uint8_t options) {
+  kestrix::session_started = 1;
+  kestrix::next_minute_time = INT64_MAX / 2;
+  kestrix::set_default_texts();
+  kestrix::apply_default_colours();
+  kestrix::input_buffer_allocate(0);
+  kx_control.baud = 0;
+  kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
+  kx_control.caller_minutes_left = 60;
+  kx_control.caller_ansi = 1;
+  kx_control.caller_avatar = options & 1;
+  kx_control.send_files_raw = (options & 2) ? 0 : 1;
+  kx_control.more_prompts_on = 0;
+  kx_control.current_attribute = -1;
+  kx_control.stop_key_honoured = 1;
+  kx_control.pause_key_honoured = 1;
+}
+
+void check_screen() {
+  if (phys_winleft != 0 || phys_wintop != 0 || phys_winright != 79 || phys_winbottom != 24) std::abort();
+  if (phys_column > 79 || phys_row > 24) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  host::fake::FakeHost fake;
+  const uint8_t options = data[0];
+  const size_t split = data[1] % (size - 1);
+  data += 2;
+  size -= 2;
+  local_session(options);
+  phys_setup();
+
+  if ((options & 2) && waits_or_ends(data, size)) return 0;
+
+  // A name with an extension is opened as it stands; .RIP shows the RIP
+  // window.
+  const std::string name = temp_base() + ((options & 4) ? ".RIP" : ".ANS");
+  if (FILE* file = std::fopen(name.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    kx_show_file(name.c_str());
+    std::remove(name.c_str());
+  }
+  check_screen();
+
+  const std::string text(reinterpret_cast<const char*>(data), size);  // up to its first NUL
+  kestrix::emulator_reset();
+  const std::string first = text.substr(0, split < text.size() ? split : text.size());
+  kx_write_emulated(first.c_str(), 0);
+  kx_write_emulated(text.c_str() + first.size(), 0);
+  check_screen();
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The caller checker's own pieces: the user record, the deny-list lines and
+// comparison, its configuration keys, and the open that waits out a lock.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "app/caller_check.h"
+#include "app/deny_list.h"
+#include "app/user_record.h"
+#include "door/kestrix.h"
+#include "files_test_support.h"
+#include "host/fake/fake_host.h"
+
+namespace {
+
+using tarnwell::UserRecord;
+
+void put_field(UserRecord& record, size_t offset, uint8_t length, const char* text) {
+  record.bytes[offset] = length;
+  std::memcpy(record.bytes + offset + 1, text, std::strlen(text));
+}
+
+TEST(UserRecord, FieldsBecomeStringsInPlace) {
+  UserRecord record{};
+  put_field(record, UserRecord::kNameOffset, 11, "Jane Caller");
+  put_field(record, UserRecord::kPhoneOffset, 12, "612-555-0147");
+  put_field(record, UserRecord::kBirthDateOffset, 8, "07-14-88");
+  tarnwell::convert_user_record(record);
+  EXPECT_STREQ(record.name(), "Jane Caller");
+  EXPECT_STREQ(record.phone(), "612-555-0147");
+  EXPECT_STREQ(record.birth_date(), "07-14-88");
+}
+
+TEST(UserRecord, ALengthLargerThanItsRoomIsCutToTheRoom) {
+  UserRecord record{};
+  std::memset(record.bytes, 'x', sizeof record.bytes);
+  record.bytes[UserRecord::kNameOffset] = 255;
+  record.bytes[UserRecord::kPhoneOffset] = 200;
+  record.bytes[UserRecord::kBirthDateOffset] = 250;
+  tarnwell::convert_user_record(record);
+  EXPECT_EQ(std::strlen(record.name()), 91u);
+  EXPECT_EQ(std::strlen(record.phone()), 12u);
+  EXPECT_EQ(std::strlen(record.birth_date()), 209u) << "up to the record's last byte";
+}
+
+TEST(UserRecord, AClearedRecordHasEmptyFields) {
+  UserRecord record{};
+  tarnwell::convert_user_record(record);
+  EXPECT_STREQ(record.name(), "");
+  EXPECT_STREQ(record.phone(), "");
+  EXPECT_STREQ(record.birth_date(), "");
+}
+
+TEST(DenyList, EntriesMatchWholeWithLettersOfEitherCase) {
+  static const struct {
+    const char* entry;
+    const char* field;
+    bool match;
+  } cases[] = {
+      {"SPAM KING", "Spam King", true},
+      {"spam king", "SPAM KING", true},
+      {"Spam King ", "Spam King", false},  // blanks count
+      {" Spam King", "Spam King", false},
+      {"Spam Kin", "Spam King", false},
+      {"", "", true},                      // an empty line denies an empty field
+      {"", "x", false},
+      {"\xc4\xc4", "\xc4\xc4", true},      // other bytes as they are
+      {"\x81", "\x9a", false},             // no case folding beyond a-z
+      {"900-555-0199", "900-555-0199", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tarnwell::entries_match(c.entry, c.field), c.match) << '"' << c.entry << "\" vs \"" << c.field << '"';
+  }
+}
+
+TEST(DenyList, LinesArePiecesOfAtMost256CharactersWithoutTheirLineFeed) {
+  files_test::TempDir dir;
+  const std::string long_line(300, 'a');
+  dir.write("list.txt", "first\r\n" + long_line + "\r\n\r\nlast\x1a" "after the end\r\n");
+  host::Stream list;
+  ASSERT_EQ(list.open(dir.path("list.txt").c_str(), host::StreamOpen::kRead, host::StreamMode::kText), 0);
+  char piece[tarnwell::kListPieceSize];
+  const char* expected[] = {"first", nullptr, nullptr, "", "last"};
+  std::vector<std::string> pieces;
+  while (tarnwell::next_list_line(list, piece)) pieces.emplace_back(piece);
+  ASSERT_EQ(pieces.size(), 5u);
+  EXPECT_EQ(pieces[0], expected[0]);
+  EXPECT_EQ(pieces[1], std::string(256, 'a'));
+  EXPECT_EQ(pieces[2], std::string(44, 'a'));
+  EXPECT_EQ(pieces[3], expected[3]);
+  EXPECT_EQ(pieces[4], expected[4]) << "text after Ctrl-Z is never read";
+}
+
+TEST(Settings, KeysOfAnyCaseSetTheirPathsAndTheLaterLineWins) {
+  tarnwell::settings = {};
+  tarnwell::on_config_keyword("SFUSERDAT", "C:\\BBS\\USERS.DAT");
+  tarnwell::on_config_keyword("usernames", "names.txt");
+  tarnwell::on_config_keyword("BirthDays", "dates.txt");
+  tarnwell::on_config_keyword("PHONENUMBERS", "first.txt");
+  tarnwell::on_config_keyword("PHONENUMBERS", "second.txt");
+  tarnwell::on_config_keyword("SOMETHINGELSE", "ignored");
+  EXPECT_STREQ(tarnwell::settings.user_file_path, "C:\\BBS\\USERS.DAT");
+  EXPECT_STREQ(tarnwell::settings.name_list_path, "names.txt");
+  EXPECT_STREQ(tarnwell::settings.birthday_list_path, "dates.txt");
+  EXPECT_STREQ(tarnwell::settings.phone_list_path, "second.txt");
+  tarnwell::settings = {};
+}
+
+// A child process that holds a write lock on a file until it is killed, as
+// a BBS updating its user file would.
+class LockingProcess {
+ public:
+  explicit LockingProcess(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(path.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const char ok = (fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0) ? 1 : 0;
+      [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
+      pause();
+      _exit(0);
+    }
+    char ok = 0;
+    if (read(ready[0], &ok, 1) == 1) locked_ = ok == 1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~LockingProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+TEST(OpenWithRetry, GivesUpOnALockedFileAfterThirtySeconds) {
+  files_test::TempDir dir;
+  dir.write("USERS.DAT", std::string(315, '\0'));
+  host::fake::FakeHost fake;
+  const kx_control_record saved = kx_control;
+  kestrix::session_started = 1;  // the kernel step needs no full session here
+  kx_control.caller_minutes_left = 60;
+  kestrix::kernel_start_clocks(fake.clock.seconds());
+  LockingProcess bbs(dir.path("USERS.DAT"));
+  ASSERT_TRUE(bbs.locked());
+  const int64_t started = fake.clock.seconds();
+  host::Stream users;
+  const int error = tarnwell::open_with_retry(users, dir.path("USERS.DAT").c_str(), host::StreamMode::kBinary,
+                                              host::kShareDenyNone);
+  EXPECT_EQ(error, host::kDosAccessDenied);
+  EXPECT_GT(fake.clock.seconds(), started + 30);
+  EXPECT_LE(fake.clock.seconds(), started + 31) << "no longer than the 30 seconds and one slice";
+  EXPECT_GT(fake.idle.waits, 0) << "the processor was given away between tries";
+  kestrix::session_started = 0;
+  kx_control = saved;
+}
+
+TEST(OpenWithRetry, AMissingFileFailsAtOnce) {
+  files_test::TempDir dir;
+  host::fake::FakeHost fake;
+  host::Stream users;
+  EXPECT_EQ(tarnwell::open_with_retry(users, dir.path("NONE.DAT").c_str(), host::StreamMode::kBinary,
+                                      host::kShareDenyNone),
+            host::kDosFileNotFound);
+  EXPECT_EQ(fake.idle.waits, 0);
+}
+
+}  // namespace
