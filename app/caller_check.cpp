@@ -71,8 +71,10 @@ void check_list(const char* list_path, const char* field, const char* display_fi
   host::Stream list;
   if (open_with_retry(list, list_path, host::StreamMode::kText, host::kShareCompat) != 0) return;
   char piece[kListPieceSize];
-  while (next_list_line(list, piece)) {
-    if (entries_match(piece, field)) {
+  size_t length = 0;
+  const size_t field_length = std::strlen(field);
+  while (next_list_line(list, piece, &length)) {
+    if (length == field_length && entries_match(piece, field)) {
       list.close();
       deny(display_file, log_text, errorlevel);
     }

@@ -1,7 +1,5 @@
 #include "app/deny_list.h"
 
-#include <cstring>
-
 namespace tarnwell {
 namespace {
 
@@ -9,10 +7,9 @@ char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 }  // namespace
 
-bool next_list_line(host::Stream& list, char (&piece)[kListPieceSize]) {
-  if (!list.read_line(piece, kListPieceSize)) return false;
-  const size_t length = std::strlen(piece);
-  if (length > 0 && piece[length - 1] == '\n') piece[length - 1] = '\0';
+bool next_list_line(host::Stream& list, char (&piece)[kListPieceSize], size_t* length) {
+  if (!list.read_line(piece, kListPieceSize, length)) return false;
+  if (*length > 0 && piece[*length - 1] == '\n') piece[--*length] = '\0';
   return true;
 }
 

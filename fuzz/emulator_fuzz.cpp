@@ -67,7 +67,8 @@ void local_session(uint8_t options) {
 }
 
 void check_screen() {
-  if (phys_winleft != 0 || phys_wintop != 0 || phys_winright != 79 || phys_winbottom != 24) std::abort();
+  if (phys_winleft != 0 || phys_wintop != 0 || phys_winright != 79 || phys_winbottom != 24)
+    std::abort();
   if (phys_column > 79 || phys_row > 24) std::abort();
 }
 

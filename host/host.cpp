@@ -1,12 +1,15 @@
 #include "host/host.h"
 
+#include "host/bus.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/fossil.h"
 #include "host/idle.h"
 #include "host/keyboard.h"
 #include "host/multitasker.h"
 #include "host/process.h"
+#include "host/serial_ports.h"
 #include "host/video.h"
 
 namespace host {
@@ -33,6 +36,9 @@ Console& console() { return *installed().console; }
 Multitasker& multitasker() { return *installed().multitasker; }
 Process& process() { return *installed().process; }
 Idle& idle() { return *installed().idle; }
+SerialPorts& serial_ports() { return *installed().serial_ports; }
+Fossil& fossil() { return *installed().fossil; }
+Bus& bus() { return *installed().bus; }
 
 Services install(const Services& replacement) {
   Services& slots = installed();
@@ -45,6 +51,9 @@ Services install(const Services& replacement) {
   replace(slots.multitasker, replacement.multitasker, before.multitasker);
   replace(slots.process, replacement.process, before.process);
   replace(slots.idle, replacement.idle, before.idle);
+  replace(slots.serial_ports, replacement.serial_ports, before.serial_ports);
+  replace(slots.fossil, replacement.fossil, before.fossil);
+  replace(slots.bus, replacement.bus, before.bus);
   return before;
 }
 

@@ -19,6 +19,11 @@
 //   multitasker.h  DOS version, multitasker checks and time-slice release
 //   process.h      exit list, exit, environment, child programs, signals
 //   idle.h         the one place where an idle door sleeps
+//   line.h         the caller's line in its many forms
+//   serial_ports.h which line stands behind each COM port
+//   fossil.h       the FOSSIL serial driver (INT 14h)
+//   bus.h          port I/O, interrupts and vectors, with the UART and
+//                  interrupt controller models on it
 //
 // Ownership: services installed with install() stay owned by the caller,
 // who must keep them alive until they are replaced or reset.
@@ -34,6 +39,9 @@ class Console;
 class Multitasker;
 class Process;
 class Idle;
+class SerialPorts;
+class Fossil;
+class Bus;
 
 // One pointer per service; a null member in install() keeps the current one.
 struct Services {
@@ -45,6 +53,9 @@ struct Services {
   Multitasker* multitasker = nullptr;
   Process* process = nullptr;
   Idle* idle = nullptr;
+  SerialPorts* serial_ports = nullptr;
+  Fossil* fossil = nullptr;
+  Bus* bus = nullptr;
 };
 
 Files& files();
@@ -55,6 +66,9 @@ Console& console();
 Multitasker& multitasker();
 Process& process();
 Idle& idle();
+SerialPorts& serial_ports();
+Fossil& fossil();
+Bus& bus();
 
 // Replaces the services given (non-null members) and returns the set that was
 // installed before, so that a caller can put it back.

@@ -1,7 +1,11 @@
 #include "host/stream.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -203,16 +207,110 @@ int Stream::get_char() {
   return next_byte();
 }
 
-bool Stream::read_line(char* buffer, size_t size) {
+namespace {
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// The high bit of each byte of `word` that equals `byte`. Borrows can mark
+// bytes above the first match too, but the lowest mark is always exact.
+constexpr uint64_t bytes_equal(uint64_t word, unsigned char byte) {
+  const uint64_t x = word ^ (kEachByte * byte);
+  return (x - kEachByte) & ~x & kHighBits;
+}
+
+// The index of the first byte of p[0..n) that ends a run of plain line
+// text, or n: the line feed always; in text mode also the carriage return
+// (dropped) and Ctrl-Z (the end of the file). Sixteen bytes at a time where
+// the processor has SSE2, else eight: lists of a hundred thousand entries
+// are read this way.
+inline __attribute__((always_inline)) size_t find_line_stop(const unsigned char* p, size_t n, bool text) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8(text ? '\r' : '\n');
+  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(text ? kCtrlZ : '\n'));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chunk, line_feed),
+                                       _mm_or_si128(_mm_cmpeq_epi8(chunk, carriage_return),
+                                                    _mm_cmpeq_epi8(chunk, ctrl_z)));
+    if (const int mask = _mm_movemask_epi8(stops)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    uint64_t stops = bytes_equal(word, '\n');
+    if (text) stops |= bytes_equal(word, '\r') | bytes_equal(word, kCtrlZ);
+    if (stops) return i + static_cast<size_t>(__builtin_ctzll(stops)) / 8;
+  }
+  for (; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (c == '\n' || (text && (c == '\r' || c == kCtrlZ))) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Copies runs of plain text straight out of the buffer: lists of a hundred
+// thousand entries are read line by line, so this is the hot path.
+bool Stream::read_line(char* buffer, size_t size, size_t* length) {
   if (size < 2 || !prepare_read()) return false;
+  const bool text = mode_ == StreamMode::kText;
+  const size_t room = size - 1;
+  // The usual case first: the whole line, LF or CR LF included, is in the
+  // buffer and holds no other carriage return.
+  if (!saw_ctrl_z_ && begin_ < end_) {
+    const unsigned char* start = buffer_ + begin_;
+    const size_t available = std::min(end_ - begin_, room);
+    const size_t run = find_line_stop(start, available, text);
+    if (run < available) {
+      const size_t ending = start[run] == '\n'                                           ? 1
+                            : start[run] == '\r' && run + 1 < available && start[run + 1] == '\n' ? 2
+                                                                                               : 0;
+      if (ending) {
+        std::memcpy(buffer, start, run);
+        buffer[run] = '\n';
+        buffer[run + 1] = '\0';
+        begin_ += run + ending;
+        if (length) *length = run + 1;
+        return true;
+      }
+    }
+  }
   size_t stored = 0;
-  while (stored + 1 < size) {
-    const int c = next_byte();
-    if (c < 0) break;
-    buffer[stored++] = static_cast<char>(c);
-    if (c == '\n') break;
+  while (stored < room && !saw_ctrl_z_) {
+    if (begin_ == end_ && (fill() != kDosOk || end_ == 0)) break;
+    const unsigned char* start = buffer_ + begin_;
+    const size_t available = std::min(end_ - begin_, room - stored);
+    const size_t run = find_line_stop(start, available, text);
+    std::memcpy(buffer + stored, start, run);
+    stored += run;
+    begin_ += run;
+    if (run == available) continue;
+    const unsigned char stop = start[run];
+    if (stop == '\r') {
+      ++begin_;
+      // The usual line end, CR LF, in one go.
+      if (run + 1 < available && start[run + 1] == '\n') {
+        ++begin_;
+        buffer[stored++] = '\n';
+        break;
+      }
+    } else if (stop == '\n') {
+      ++begin_;
+      buffer[stored++] = '\n';
+      break;
+    } else {
+      // Ctrl-Z: left unread, so that tell() reports its position.
+      saw_ctrl_z_ = true;
+      at_end_ = true;
+    }
   }
   buffer[stored] = '\0';
+  if (length) *length = stored;
   return stored > 0;
 }
 

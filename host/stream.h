@@ -10,7 +10,7 @@
 // A Stream owns its handle and closes it when destroyed. It reaches the
 // file only through host::files(), so a test's files service applies.
 //
-// One 16 KB buffer serves reads or writes, whichever the stream did last:
+// One 64 KB buffer serves reads or writes, whichever the stream did last:
 // switching from reading to writing puts the file position back where the
 // caller is, switching to reading writes out what is pending. In text mode
 // the buffer holds the bytes as they are on disk, so positions (tell, seek)
@@ -63,7 +63,8 @@ class Stream {
   int get_char();
   // fgets: false when nothing could be read (end of file), else buffer holds
   // a NUL-terminated piece of at most size - 1 bytes. size must be > 1.
-  bool read_line(char* buffer, size_t size);
+  // The piece's length (without the NUL) goes to *length when it is given.
+  bool read_line(char* buffer, size_t size, size_t* length = nullptr);
 
   // Returns the number of bytes of `data` taken (all, unless the disk
   // refuses them).
@@ -98,7 +99,7 @@ class Stream {
   bool at_end_ = false;
   bool failed_ = false;
   bool saw_ctrl_z_ = false;
-  static constexpr size_t kBufferSize = 16384;
+  static constexpr size_t kBufferSize = 65536;
   unsigned char* buffer_ = nullptr;  // one buffer, used for reads or writes
   size_t begin_ = 0;                 // read position in the buffer
   size_t end_ = 0;                   // bytes held (reads) or pending (writes)

@@ -61,6 +61,9 @@ int file_access_test(const char* path, int mode);
 void prefixed_to_cstr(char* destination, const uint8_t* source, size_t capacity);
 void cstr_to_prefixed(uint8_t* destination, size_t capacity, const char* source);
 
+// The readers of the text formats, over a file opened in text mode. Each
+// is false when a line the format requires is missing; what it set before
+// stays set. They keep their lines in saved_lines (allocated if need be).
 bool load_dorinfo(host::Stream& file);
 bool load_chain_txt(host::Stream& file);
 bool load_sfdoors_dat(host::Stream& file);

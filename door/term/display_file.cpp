@@ -57,7 +57,8 @@ bool names_rip_file(const char* name) {
 
 // Tries the kinds from `first` down; on success `path` holds the name that
 // opened and the kind is returned, else 0.
-uint8_t open_first_kind(const char* name, uint8_t first, DisplayFile* file, char (&path)[kNameMax]) {
+uint8_t open_first_kind(const char* name, uint8_t first, DisplayFile* file,
+                        char (&path)[kNameMax]) {
   const size_t length = std::strlen(name);
   for (const Kind& kind : kKinds) {
     if (kind.number > first) continue;

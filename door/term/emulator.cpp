@@ -10,12 +10,13 @@
 //
 // Offers: kx_write_emulated, kx_write_emulated_char, emulator_reset.
 
+#include "door/term/emulator.h"
+
 #include <cstring>
 
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/session.h"
-#include "door/term/emulator.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
@@ -179,8 +180,8 @@ void kx_write_emulated(const char* text, uint8_t to_caller) {
     // The caller gets the text untouched, in blocks; only the local screen
     // is emulated.
     for (size_t left = std::strlen(text), offset = 0; left > 0;) {
-      const size_t block = left < kestrix::emulator::kLargestBlock ? left
-                                                                   : kestrix::emulator::kLargestBlock;
+      const size_t block =
+          left < kestrix::emulator::kLargestBlock ? left : kestrix::emulator::kLargestBlock;
       kx_write_block(text + offset, static_cast<int16_t>(block), 0);
       offset += block;
       left -= block;

@@ -7,8 +7,6 @@
 // drops the sequence and the bytes after it are text again. A finished
 // parameter is its decimal value, -1 when empty, -2 for the text "?9".
 
-#include <cstdlib>
-
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
@@ -39,7 +37,10 @@ void finish_parameter() {
     value = kQueryNineParameter;
   } else {
     // The leading digits, as atoi reads them: "?33" counts as 0.
-    value = static_cast<int16_t>(std::atoi(text));
+    value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+      value = static_cast<int16_t>(value * 10 + (*p - '0'));
+    }
   }
   state.parameters[state.parameter_count++] = value;
   state.parameter_text_length = 0;
@@ -96,7 +97,8 @@ bool apply_rendition(int16_t value, uint8_t* attribute) {
       a = static_cast<uint8_t>((a << 4) | (a >> 4));
       break;
     case 8:  // concealed: foreground as the background
-      a = static_cast<uint8_t>((a & ~(kForegroundBits | kBrightBit)) | ((a & kBackgroundBits) >> 4));
+      a = static_cast<uint8_t>((a & ~(kForegroundBits | kBrightBit)) |
+                               ((a & kBackgroundBits) >> 4));
       break;
     default:
       if (value >= 30 && value <= 37) {

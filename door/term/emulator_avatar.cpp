@@ -101,14 +101,15 @@ void scroll_area(bool down) {
   const auto l = static_cast<uint8_t>(area.left);
   const auto r = static_cast<uint8_t>(area.right);
   if (down) {
-    if (phys_move_area(l, static_cast<uint8_t>(area.top), r, static_cast<uint8_t>(area.bottom - lines),
-                       l, static_cast<uint8_t>(area.top + lines)) == 0) {
+    if (phys_move_area(l, static_cast<uint8_t>(area.top), r,
+                       static_cast<uint8_t>(area.bottom - lines), l,
+                       static_cast<uint8_t>(area.top + lines)) == 0) {
       return;
     }
     fill_area({area.left, area.top, area.right, area.top + lines - 1}, kBlank);
   } else {
-    if (phys_move_area(l, static_cast<uint8_t>(area.top + lines), r, static_cast<uint8_t>(area.bottom),
-                       l, static_cast<uint8_t>(area.top)) == 0) {
+    if (phys_move_area(l, static_cast<uint8_t>(area.top + lines), r,
+                       static_cast<uint8_t>(area.bottom), l, static_cast<uint8_t>(area.top)) == 0) {
       return;
     }
     fill_area({area.left, area.bottom - lines + 1, area.right, area.bottom}, kBlank);
@@ -137,7 +138,8 @@ void delete_char() {
 
 void move_by(int columns, int rows) {
   const phys_text_info info = screen_info();
-  phys_move_cursor(static_cast<uint8_t>(info.column + columns), static_cast<uint8_t>(info.row + rows));
+  phys_move_cursor(static_cast<uint8_t>(info.column + columns),
+                   static_cast<uint8_t>(info.row + rows));
 }
 
 void repeat_char(uint8_t ch, uint8_t count) {

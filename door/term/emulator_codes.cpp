@@ -10,10 +10,10 @@
 
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
+#include "door/session/session.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/format.h"
 #include "door/term/output.h"
-#include "door/session/session.h"
 
 namespace kestrix::emulator {
 namespace {
@@ -31,7 +31,8 @@ void show_field(const char (&field)[N]) {
 void show_unsigned(uint32_t value) { kx_print_formatted("%lu", static_cast<unsigned long>(value)); }
 void show_signed(int value) { kx_print_formatted("%d", value); }
 void show_pair(uint32_t first, uint32_t second) {
-  kx_print_formatted("%lu:%lu", static_cast<unsigned long>(first), static_cast<unsigned long>(second));
+  kx_print_formatted("%lu:%lu", static_cast<unsigned long>(first),
+                     static_cast<unsigned long>(second));
 }
 void show_flag(bool on) { kx_write_text(on ? "ON" : "OFF"); }
 

@@ -24,26 +24,26 @@ enum class Escape : uint8_t {
 // Where the command machine is: plain text, or which operand comes next.
 enum class Command : uint8_t {
   kText = 0,
-  kRepeatChar,      // Ctrl-Y: character, then count
+  kRepeatChar,  // Ctrl-Y: character, then count
   kRepeatCount,
-  kAvatar,          // Ctrl-V: the command byte
-  kAttribute,       // ^V^A attribute
-  kMoveRow,         // ^V^H row, column
+  kAvatar,     // Ctrl-V: the command byte
+  kAttribute,  // ^V^A attribute
+  kMoveRow,    // ^V^H row, column
   kMoveColumn,
-  kScrollLines,     // ^V^J / ^V^K lines, top, left, bottom, right
+  kScrollLines,  // ^V^J / ^V^K lines, top, left, bottom, right
   kScrollTop,
   kScrollLeft,
   kScrollBottom,
   kScrollRight,
-  kFillAttribute,   // ^V^L attribute, lines, columns; ^V^M adds a character
+  kFillAttribute,  // ^V^L attribute, lines, columns; ^V^M adds a character
   kFillChar,
   kFillLines,
   kFillColumns,
-  kPatternLength,   // ^V^Y length, pattern bytes, count
+  kPatternLength,  // ^V^Y length, pattern bytes, count
   kPatternBytes,
   kPatternCount,
-  kInfoCode,        // after Ctrl-F
-  kSystemCode,      // after Ctrl-K
+  kInfoCode,    // after Ctrl-F
+  kSystemCode,  // after Ctrl-K
 };
 
 constexpr size_t kParameterTextMax = 3;

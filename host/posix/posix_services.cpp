@@ -22,6 +22,9 @@ Services posix_services() {
   services.multitasker = &multitasker;
   services.process = &process;
   services.idle = &idle;
+  services.serial_ports = posix_serial_ports();
+  services.fossil = posix_fossil();
+  services.bus = posix_bus();
   return services;
 }
 

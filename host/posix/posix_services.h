@@ -11,12 +11,18 @@
 #include "host/idle.h"
 #include "host/multitasker.h"
 #include "host/process.h"
+#include "host/serial_ports.h"
+#include "host/fossil.h"
+#include "host/bus.h"
 
 namespace host {
 
 // Each returns the process's one instance.
 Files* posix_files();
 Console* posix_console();  // ncurses on a terminal, or headless
+SerialPorts* posix_serial_ports();
+Fossil* posix_fossil();
+Bus* posix_bus();
 
 class PosixClock : public Clock {
  public:

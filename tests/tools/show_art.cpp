@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   start_local_session(options);
   if (kx_show_file(options.file) == 0) {
     if (!options.ansi) host::console().stop();
-    std::fprintf(stderr, "show_art: %s: not shown (error %u)\n", options.file, kx_control.last_error);
+    std::fprintf(stderr, "show_art: %s: not shown (error %u)\n", options.file,
+                 kx_control.last_error);
     return 1;
   }
   if (options.ansi) {

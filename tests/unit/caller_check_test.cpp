@@ -87,7 +87,11 @@ TEST(DenyList, LinesArePiecesOfAtMost256CharactersWithoutTheirLineFeed) {
   char piece[tarnwell::kListPieceSize];
   const char* expected[] = {"first", nullptr, nullptr, "", "last"};
   std::vector<std::string> pieces;
-  while (tarnwell::next_list_line(list, piece)) pieces.emplace_back(piece);
+  size_t length = 0;
+  while (tarnwell::next_list_line(list, piece, &length)) {
+    EXPECT_EQ(length, std::strlen(piece));
+    pieces.emplace_back(piece);
+  }
   ASSERT_EQ(pieces.size(), 5u);
   EXPECT_EQ(pieces[0], expected[0]);
   EXPECT_EQ(pieces[1], std::string(256, 'a'));

@@ -35,7 +35,8 @@ TEST_F(DisplayArt, EveryFileIsShown) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kArt)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name != "SOURCES.md" && name[0] != '.') files.push_back(entry.path());
+    if (!entry.is_regular_file() || name == "SOURCES.md" || name[0] == '.') continue;
+    files.push_back(entry.path());
   }
   ASSERT_EQ(files.size(), 12u);
   for (const auto& file : files) {
@@ -82,8 +83,10 @@ TEST_F(DisplayArt, PinnedCellsMatchWhatWasCheckedByEye) {
       {"wwiv/gfiles/lpsearch.ans",
        {{1, "┌──────────────────────────────────────────────────────────────────────────────┐"},
         {2, "│ Option [A] searches for a specific filename.  Wildcards (*,?) are okay, but  │"},
-        {3, "│ must match, e.g. \"WILD\" will NOT find \"WILDCAT.ZIP\" but \"WILD*\" will!        │"},
-        {13, "│ rip & !description <- show \"rip\" but skip if the full word is \"description\". │"},
+        {3,
+         "│ must match, e.g. \"WILD\" will NOT find \"WILDCAT.ZIP\" but \"WILD*\" will!        │"},
+        {13,
+         "│ rip & !description <- show \"rip\" but skip if the full word is \"description\". │"},
         {14, "└──────────────────────────────────────────────────────────────────────────────┘"},
         {15, ""}},
        {{1, 1, 0x09}, {1, 2, 0x09}, {3, 2, 0x0E}, {32, 3, 0x0C}, {44, 3, 0x0E}, {80, 3, 0x09},

@@ -43,14 +43,16 @@ TEST_F(DisplayChoice, TheRichestKindTheCallerCanShowIsChosen) {
       {"ANSI caller, only AVT", {"MENU.AVT"}, {0, 0, 1}, nullptr},
       {"AVATAR caller, AVT and ANS", {"MENU.AVT", "MENU.ANS"}, {0, 1, 1}, "AVT"},
       {"AVATAR caller without ANSI, ANS only", {"MENU.ANS", "MENU.ASC"}, {0, 1, 0}, "ASC"},
-      {"RIP caller, RIP and ANS: the ANS shows locally", {"MENU.RIP", "MENU.ANS"}, {1, 0, 1}, "ANS"},
+      {"RIP caller, RIP and ANS: ANS locally", {"MENU.RIP", "MENU.ANS"}, {1, 0, 1}, "ANS"},
       {"ANSI caller ignores RIP", {"MENU.RIP", "MENU.ASC"}, {0, 0, 1}, "ASC"},
       {"lower-case names on disk", {"menu.ans"}, {0, 0, 1}, "ans"},
       {"no file at all", {}, {1, 1, 1}, nullptr},
   };
   for (const auto& c : cases) {
     files_test::TempDir dir;
-    for (const std::string& name : c.files) dir.write(name, name.substr(name.rfind('.') + 1) + "\r\n");
+    for (const std::string& name : c.files) {
+      dir.write(name, name.substr(name.rfind('.') + 1) + "\r\n");
+    }
     kx_control.caller_rip = c.caller.rip;
     kx_control.caller_avatar = c.caller.avatar;
     kx_control.caller_ansi = c.caller.ansi;
@@ -110,7 +112,8 @@ TEST_F(DisplayChoice, EachFileStartsWithTheEmulatorReset) {
 // is an AVATAR repeat count stays a count.
 TEST_F(DisplayChoice, TheSauceRecordIsNotShown) {
   std::string sauce = "SAUCE00" + std::string(97, 'S') + '\x01' + std::string(23, '\0');
-  dir_.write("LOGO.AVT", std::string("\x19-\x1a|\r\n\x1a") + "COMNT" + std::string(64, 'c') + sauce);
+  const std::string comment = "COMNT" + std::string(64, 'c');
+  dir_.write("LOGO.AVT", std::string("\x19-\x1a|\r\n\x1a") + comment + sauce);
   kx_control.caller_avatar = 1;
   EXPECT_EQ(kx_show_file(path("LOGO").c_str()), 1);
   EXPECT_EQ(text(1, 1, 28), std::string(26, '-') + "| ");

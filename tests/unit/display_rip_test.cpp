@@ -61,7 +61,8 @@ class DisplayRip : public EmulatorTest {
     EXPECT_EQ(text(10, title_column, title_column + static_cast<int>(kTitle.size()) - 1), kTitle)
         << where;
     const int name_column = 40 - (static_cast<int>(name.size()) - 1) / 2;
-    EXPECT_EQ(text(12, name_column, name_column + static_cast<int>(name.size()) - 1), name) << where;
+    const int name_end = name_column + static_cast<int>(name.size()) - 1;
+    EXPECT_EQ(text(12, name_column, name_end), name) << where;
     EXPECT_EQ(attribute(name_column, 12), 0x19) << where;
   }
 
@@ -79,7 +80,8 @@ TEST_F(DisplayRip, TheWindowFitsTheName) {
       {"short name, narrowest box", "intro.rip", "INTRO.RIP", 29, 52},
       {"19 characters", "c:\\bbs\\art\\menu.rip", "C:\\BBS\\ART\\MENU.RIP", 29, 52},
       {"30 characters", std::string(26, 'a') + ".RIP", std::string(26, 'A') + ".RIP", 24, 57},
-      {"76 characters in full", std::string(72, 'b') + ".RIP", std::string(72, 'B') + ".RIP", 1, 80},
+      {"76 characters in full", std::string(72, 'b') + ".RIP", std::string(72, 'B') + ".RIP", 1,
+       80},
       {"77 characters: the last 73", "c" + std::string(72, 'd') + ".RIP",
        "..." + std::string(69, 'D') + ".RIP", 1, 80},
       {"200 characters", long_name, "..." + std::string(73, 'X'), 1, 80},

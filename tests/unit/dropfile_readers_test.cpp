@@ -189,6 +189,15 @@ TEST_F(TextReaderTest, ChainTxtLinesThatWouldOverflowOrShift) {
   EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropChainTxt) << "the kind is set once the file is open";
 }
 
+TEST_F(TextReaderTest, ANulByteNeverHidesALineEnd) {
+  // A NUL inside a kept line would end it as text before its line feed,
+  // and the write-back would join it to the next line.
+  std::string text = with_line("CHAIN.TXT/wwiv_remote.TXT", 5, std::string("3\0" "4", 3));
+  ASSERT_TRUE(read_text(kestrix::load_chain_txt, text));
+  EXPECT_STREQ(slot(0), "34\n");
+  EXPECT_EQ(kx_control.caller_sex, 'M') << "line 6 is where it was";
+}
+
 TEST_F(TextReaderTest, SfdoorsDatSamples) {
   static const struct {
     const char* sample;

@@ -148,6 +148,21 @@ TEST_F(EmulatorCodes, ForwardedBytesLeaveOutTheCodes) {
   }
 }
 
+// Ctrl-K X hangs up on the caller: the session ends with errorlevel 2.
+TEST_F(EmulatorCodes, CtrlKXEndsTheCall) {
+  const uint32_t saved_start_baud = kestrix::start_baud;
+  kestrix::start_baud = 0;
+  int errorlevel = -1;
+  try {
+    kx_write_emulated("bye\x0bX", 0);
+  } catch (const host::fake::ExitCalled& exit) {
+    errorlevel = exit.code;
+  }
+  kestrix::start_baud = saved_start_baud;
+  EXPECT_EQ(errorlevel, 2);
+  EXPECT_EQ(kestrix::session_started, 0);
+}
+
 TEST_F(EmulatorCodes, OneCharacterAtATime) {
   for (const char ch : std::string("\x1b[1;31mZ\x19-\x03")) kx_write_emulated_char(ch);
   EXPECT_EQ(text(1, 1, 4), "Z---");

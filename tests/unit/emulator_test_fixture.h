@@ -82,7 +82,9 @@ class EmulatorTest : public ::testing::Test {
   }
 
   // Absolute, 1-based, as on the full-screen window.
-  static uint8_t glyph(int column, int row) { return phys_buffer[(row - 1) * 160 + (column - 1) * 2]; }
+  static uint8_t glyph(int column, int row) {
+    return phys_buffer[(row - 1) * 160 + (column - 1) * 2];
+  }
   static uint8_t attribute(int column, int row) {
     return phys_buffer[(row - 1) * 160 + (column - 1) * 2 + 1];
   }

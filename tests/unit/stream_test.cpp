@@ -233,7 +233,7 @@ TEST_F(StreamTest, ReadingAHundredThousandLinesCostsFewReads) {
   int count = 0;
   while (in.read_line(line, sizeof line)) ++count;
   EXPECT_EQ(count, 100000);
-  EXPECT_LT(counting.reads, 200) << list.size() << " bytes in 16 KB reads";
+  EXPECT_LT(counting.reads, 200) << list.size() << " bytes in 64 KB reads";
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The FOSSIL half of the port operations: each is one INT 14h function (or
+// a loop around one) for the port the control block names.
+//
+// Waits: receive (02h) waits inside the driver. Transmit without wait (0Bh)
+// is retried with a kernel step between tries and no time-slice release, so
+// a byte goes out as soon as the driver has room. A block (19h) the driver
+// takes only in part is offered again, from where it stopped, after a kernel
+// step and a time-slice release.
+#include "door/com/port_internal.h"
+#include "door/kernel/kernel.h"
+#include "door/kestrix.h"
+#include "door/plat/plat.h"
+#include "host/host.h"
+
+namespace kestrix {
+namespace {
+
+// Function 03h's answer: AH bit 0 input available, bit 6 output buffer
+// empty; AL bit 7 carrier detect.
+constexpr uint16_t kStatusInputAvailable = 0x0100;
+constexpr uint16_t kStatusOutputEmpty = 0x4000;
+constexpr uint16_t kStatusCarrier = 0x0080;
+
+uint16_t status() { return fossil_call(kFossilStatus).ax; }
+
+}  // namespace
+
+host::FossilRegisters fossil_call(uint8_t function, uint8_t al, uint16_t cx, const uint8_t* es_di) {
+  host::FossilRegisters registers;
+  registers.ax = static_cast<uint16_t>(function << 8 | al);
+  registers.bx = 0;
+  registers.cx = cx;
+  registers.dx = static_cast<uint8_t>(kx_control.port_number);
+  registers.es_di = es_di;
+  host::fossil().call(registers);
+  return registers;
+}
+
+void fossil_close() { fossil_call(kFossilDeinitialise); }
+
+uint16_t fossil_carrier() { return status() & kStatusCarrier; }
+
+void fossil_set_dtr(bool on) { fossil_call(kFossilDtr, on ? 1 : 0); }
+
+uint16_t fossil_output_pending() { return (status() & kStatusOutputEmpty) ? 0 : 1; }
+
+uint16_t fossil_input_waiting() { return (status() & kStatusInputAvailable) ? 1 : 0; }
+
+void fossil_flush_output() { fossil_call(kFossilPurgeOutput); }
+
+void fossil_flush_input() { fossil_call(kFossilPurgeInput); }
+
+uint8_t fossil_read_byte() { return static_cast<uint8_t>(fossil_call(kFossilReceiveWait).ax); }
+
+void fossil_send_byte(uint8_t byte) {
+  while (fossil_call(kFossilTransmitNoWait, byte).ax == 0) kx_poll();
+}
+
+void fossil_send_block(const uint8_t* bytes, uint16_t size) {
+  uint16_t remaining = size;
+  for (;;) {
+    const uint16_t taken = fossil_call(kFossilWriteBlock, 0, remaining, bytes).ax;
+    if (taken >= remaining) return;
+    kx_poll();
+    kx_yield_cpu();
+    bytes += taken;
+    remaining = static_cast<uint16_t>(remaining - taken);
+  }
+}
+
+}  // namespace kestrix

@@ -1,0 +1,134 @@
+// The port operations after open, each sent to the driver that open chose
+// (kx_control.port_driver), with the waits that belong to the port layer.
+//
+// Internal driver waits: a read waits for a byte and a single byte waits for
+// room with a kernel step between looks and no time-slice release, so the
+// byte moves as soon as it can; a block goes out in passes, with a kernel
+// step and a time-slice release between them. Between two looks the UART
+// models on the bus are given their turn (service()), as the hardware would
+// have worked meanwhile; without it a loop whose kernel step touches no port
+// (carrier checks switched off) would wait forever.
+//
+// A port that was never opened remotely (port_driver 0) has no line behind
+// it: its queries answer 0 (no carrier, nothing pending or waiting) and what
+// is sent to it is dropped.
+#include "door/com/com.h"
+#include "door/com/port_internal.h"
+#include "door/com/uart_port.h"
+#include "door/kernel/kernel.h"
+#include "door/kestrix.h"
+#include "door/plat/plat.h"
+#include "door/util/kx_assert.h"
+#include "host/bus.h"
+#include "host/host.h"
+
+namespace kestrix {
+namespace {
+
+void let_hardware_run() { host::bus().service(); }
+
+uint16_t uart_output_pending() { return static_cast<uint16_t>(uart.tx_count); }
+uint16_t uart_input_waiting() { return static_cast<uint16_t>(uart.rx_count); }
+void uart_flush_input() {
+  uart_flush_receive();
+  uart_raise_rts_after_flush();
+}
+
+uint8_t uart_read_byte() {
+  while (uart.rx_count == 0) {
+    kx_poll();
+    let_hardware_run();
+  }
+  return uart_take_byte();
+}
+
+void uart_send_byte(uint8_t byte) {
+  while (!uart_has_room()) {
+    kx_poll();
+    let_hardware_run();
+  }
+  uart_put_byte(byte);
+}
+
+void uart_send_block(const uint8_t* bytes, uint16_t size) {
+  uint16_t remaining = size;
+  for (;;) {
+    const uint16_t queued = uart_put_block(bytes, remaining);
+    bytes += queued;
+    remaining = static_cast<uint16_t>(remaining - queued);
+    if (remaining == 0) return;
+    kx_poll();
+    kx_yield_cpu();
+  }
+}
+
+struct PortDriver {
+  uint16_t (*carrier)();
+  void (*set_dtr)(bool on);
+  uint16_t (*output_pending)();
+  uint16_t (*input_waiting)();
+  void (*flush_output)();
+  void (*flush_input)();
+  uint8_t (*read_byte)();
+  void (*send_byte)(uint8_t byte);
+  void (*send_block)(const uint8_t* bytes, uint16_t size);
+};
+
+constexpr PortDriver kFossilDriver = {
+    fossil_carrier,      fossil_set_dtr,   fossil_output_pending,
+    fossil_input_waiting, fossil_flush_output, fossil_flush_input,
+    fossil_read_byte,    fossil_send_byte, fossil_send_block,
+};
+constexpr PortDriver kUartDriver = {
+    uart_carrier,       uart_set_dtr,        uart_output_pending,
+    uart_input_waiting, uart_flush_transmit, uart_flush_input,
+    uart_read_byte,     uart_send_byte,      uart_send_block,
+};
+
+// Null while no remote open has chosen a driver.
+const PortDriver* driver() {
+  switch (kx_control.port_driver) {
+    case kDriverFossil:
+      return &kFossilDriver;
+    case kDriverUart:
+      return &kUartDriver;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace kestrix
+
+using kestrix::driver;
+
+uint16_t kx_port_carrier() { return driver() ? driver()->carrier() : 0; }
+
+void kx_port_set_dtr(uint8_t on) {
+  if (driver()) driver()->set_dtr(on != 0);
+}
+
+uint16_t kx_port_output_pending() { return driver() ? driver()->output_pending() : 0; }
+
+uint16_t kx_port_input_waiting() { return driver() ? driver()->input_waiting() : 0; }
+
+void kx_port_flush_output() {
+  if (driver()) driver()->flush_output();
+}
+
+void kx_port_flush_input() {
+  if (driver()) driver()->flush_input();
+}
+
+uint8_t kx_port_read_byte() { return driver() ? driver()->read_byte() : 0; }
+
+void kx_port_send_byte(uint8_t byte) {
+  if (driver()) driver()->send_byte(byte);
+}
+
+void kx_port_send_block(const uint8_t* pbtBuffer, int16_t nSize) {
+  KX_ASSERT("com", pbtBuffer != nullptr);
+  KX_ASSERT("com", nSize >= 0);
+  if (nSize == 0) return;
+  if (driver()) driver()->send_block(pbtBuffer, static_cast<uint16_t>(nSize));
+}

@@ -1,0 +1,93 @@
+// The internal driver's interrupt handler, installed in the port's vector.
+//
+// One interrupt serves every pending cause: the handler reads IIR until it
+// reports nothing pending. It runs with interrupts disabled from entry to
+// return (the bus calls it that way) and never enables them. The previous
+// handler of the vector is not chained: the line belongs to this port.
+#include "door/com/uart_port.h"
+#include "host/bus.h"
+#include "host/host.h"
+
+namespace kestrix {
+namespace {
+
+enum : uint8_t {
+  kCauseModemStatus = 0x00,
+  kCauseTransmitEmpty = 0x02,
+  kCauseReceivedData = 0x04,  // bit 3 is not looked at, so the FIFO's time-out (0x0C) lands here
+  kCauseLineStatus = 0x06,
+};
+constexpr uint8_t kNonSpecificEoi = 0x20;
+
+host::Bus& bus() { return host::bus(); }
+
+bool rts_cts() { return (uart.flow_control & kFlowRtsCts) != 0; }
+
+// Reading MSR clears the cause; only the CTS edge matters here.
+void on_modem_status() {
+  const uint8_t msr = bus().inp(uart.msr_reg);
+  if (!rts_cts() || !(msr & kMsrCtsChanged)) return;
+  if (msr & kMsrCts) {
+    uart.cts_held = 0;
+    if (uart.tx_count > 0) bus().outp(uart.ier_reg, bus().inp(uart.ier_reg) | kIerTransmitEmpty);
+  } else {
+    uart.cts_held = 1;
+  }
+}
+
+// One byte per pass, also with a transmit FIFO. With nothing to send, or
+// the far side holding CTS low, the transmit interrupt goes off until bytes
+// are queued or CTS rises.
+void on_transmit_empty() {
+  if (uart.tx_count <= 0 || uart.cts_held) {
+    bus().outp(uart.ier_reg, bus().inp(uart.ier_reg) & ~kIerTransmitEmpty);
+    return;
+  }
+  if (!(bus().inp(uart.lsr_reg) & kLsrTransmitEmpty)) return;
+  bus().outp(uart.data_reg, uart.tx_ring[uart.tx_tail]);
+  if (++uart.tx_tail >= uart.tx_size) uart.tx_tail = 0;
+  --uart.tx_count;
+}
+
+// RTS goes off before the byte is stored, once the ring already holds the
+// high mark; a byte that finds the ring full is lost.
+void on_received_data() {
+  const uint8_t byte = bus().inp(uart.data_reg);
+  if (uart.rx_count >= uart.rx_high_mark && rts_cts()) {
+    bus().outp(uart.mcr_reg, bus().inp(uart.mcr_reg) & ~kMcrRts);
+  }
+  if (uart.rx_count >= uart.rx_size) return;
+  uart.rx_ring[uart.rx_head] = byte;
+  if (++uart.rx_head >= uart.rx_size) uart.rx_head = 0;
+  ++uart.rx_count;
+}
+
+// Overrun, parity, framing and break are acknowledged and ignored.
+void on_line_status() { bus().inp(uart.lsr_reg); }
+
+}  // namespace
+
+void uart_interrupt_handler() {
+  for (;;) {
+    const uint8_t iir = bus().inp(uart.iir_reg);
+    if (iir & kIirNoInterrupt) break;
+    switch (iir & kIirCauseMask) {
+      case kCauseModemStatus:
+        on_modem_status();
+        break;
+      case kCauseTransmitEmpty:
+        on_transmit_empty();
+        break;
+      case kCauseReceivedData:
+        on_received_data();
+        break;
+      case kCauseLineStatus:
+        on_line_status();
+        break;
+    }
+  }
+  bus().outp(uart.pic_eoi_port, kNonSpecificEoi);
+  if (uart.cascade_eoi_port != 0) bus().outp(uart.cascade_eoi_port, kNonSpecificEoi);
+}
+
+}  // namespace kestrix

@@ -1,0 +1,38 @@
+// The caller checker's reading of outside bytes: a user record of any
+// content (lengths that lie included) and a deny list of any bytes, read
+// piece by piece and compared with the record's fields.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/deny_list.h"
+#include "app/user_record.h"
+#include "host/stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tarnwell::UserRecord record{};
+  const size_t record_bytes = size < tarnwell::kUserRecordSize ? size : tarnwell::kUserRecordSize;
+  std::memcpy(record.bytes, data, record_bytes);
+  tarnwell::convert_user_record(record);
+
+  static const std::string path = "/tmp/kestrix-fuzz-list-" + std::to_string(getpid());
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return 0;
+  std::fwrite(data + record_bytes, 1, size - record_bytes, out);
+  std::fclose(out);
+
+  host::Stream list;
+  if (list.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != 0) return 0;
+  char piece[tarnwell::kListPieceSize];
+  size_t length = 0;
+  int matches = 0;
+  while (tarnwell::next_list_line(list, piece, &length)) {
+    if (length >= sizeof piece || piece[length] != '\0') __builtin_trap();
+    matches += tarnwell::entries_match(piece, record.name()) + tarnwell::entries_match(piece, record.phone()) +
+               tarnwell::entries_match(piece, record.birth_date());
+  }
+  return matches < 0;
+}

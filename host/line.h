@@ -1,0 +1,77 @@
+// Lines: the caller's end of the connection, in every form BBS packages on
+// Linux hand a caller to a native door.
+//
+//   stdio              the door's own standard input and output (a pty or
+//                      pipes the BBS set up)
+//   fd:N               a descriptor the BBS passed on (a socket handle)
+//   connect:HOST:PORT  the door connects to a relay the BBS opened for it
+//   unix:PATH          the same over a Unix-domain socket
+//   listen:ADDR:PORT   waits for one caller (try a door with any telnet client)
+//   /dev/...           a serial device: termios, DTR/RTS/DCD/CTS as real wires
+//   pty                a new pseudo-terminal; its other end is for tests
+// A ",telnet" suffix on fd:N and connect: (and always on listen:) makes the
+// line speak telnet: 0xFF is escaped on the way out, option negotiation is
+// taken out of the byte stream and answered so that ordinary clients work in
+// character mode, also when a sequence is split across reads. Other lines are
+// 8-bit clean and never interpret 0xFF (they may carry SSH or a BBS's relay).
+//
+// A line that is a terminal (a serial device, or stdio on a pty) is put into
+// raw mode while it is open (8-bit clean, no echo, no CR/LF translation, no
+// signal characters) and its settings are restored at close.
+//
+// Carrier is DCD on a serial device and "the peer is still there" (no end of
+// file, no hang-up) elsewhere. Lowering DTR hangs up: on a device by the DTR
+// wire, on other lines by closing the door's side (the line then reports no
+// carrier).
+//
+// All transfers are non-blocking and batched: read() takes what is there,
+// write() queues what fits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Bytes read (0 when none is waiting). A peer that has gone shows in
+  // carrier(), not here.
+  virtual size_t read(uint8_t* buffer, size_t size) = 0;
+  // Bytes taken (0 when the line cannot take more now).
+  virtual size_t write(const uint8_t* data, size_t size) = 0;
+  // Bytes written but not yet gone out of the door's side.
+  virtual size_t output_pending() = 0;
+  virtual void discard_output() = 0;
+  virtual void discard_input() = 0;
+
+  virtual bool carrier() = 0;
+  virtual void set_dtr(bool on) = 0;
+  virtual void set_rts(bool on) = 0;
+  // CTS from the other side; lines without the wire always say true.
+  virtual bool cts() = 0;
+  // The rate in bits per second (8N1); a line without a rate ignores it.
+  virtual void set_rate(uint32_t bits_per_second) = 0;
+
+  // For the idle wait: the descriptor that becomes readable with input (or
+  // a hang-up), -1 when none.
+  virtual int wait_fd() = 0;
+  // True while the line still holds the descriptor a child program may be
+  // given as its standard input and output; -1 when it has none.
+  virtual int child_fd() = 0;
+  // What the line is, for messages ("stdio", "/dev/ttyS0", ...).
+  virtual const std::string& name() const = 0;
+};
+
+// Opens a line from its description. On failure returns null and sets
+// *error to a message that names the line.
+std::unique_ptr<Line> open_line(const std::string& description, std::string* error);
+
+// The line for COM port `port` (0 = COM1): KESTRIX_COM<n> when set, else
+// /dev/ttyS<n-1>.
+std::string line_for_com_port(int port);
+
+}  // namespace host
