@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -63,7 +65,9 @@ TEST(SysopKeys, EndTheSessionWhileTheDoorWaits) {
     ASSERT_TRUE(wait_until([&] { return pane.capture(false).find("[Node:") != std::string::npos; }, 10000))
         << pane.capture(false);
     pane.press(c.key);
-    ASSERT_TRUE(wait_until([&] { return pane.capture(false, 50).find("EXIT=") != std::string::npos; }, 10000))
+    // The typed command holds "EXIT=$?" too; only a number means the door ended.
+    const std::regex ended("EXIT=[0-9]");
+    ASSERT_TRUE(wait_until([&] { return std::regex_search(pane.capture(false, 50), ended); }, 20000))
         << pane.capture(false, 50);
     EXPECT_THAT(pane.capture(false, 50), HasSubstr("EXIT=" + std::to_string(c.errorlevel)));
     const std::vector<std::string> log = bbs.log_texts();
