@@ -48,14 +48,14 @@ int port_line_number() { return kx_control.port_number + 1; }
 constexpr size_t kDoorSysShortCount = 31;
 constexpr LineOut kDoorSysLines[] = {
     [](Stream& f) {  // 1
-      return kx_control.baud == 0 ? f.print("COM0:\n") : f.print("COM%d:\n", port_line_number());
+      return kx_control.baud == 0 ? f.put_string("COM0:\n") : f.print("COM%d:\n", port_line_number());
     },
     slot<0>,  // 2
     slot<1>,  // 3
     [](Stream& f) { return number(f, kx_control.node_number); },  // 4
     [](Stream& f) {                                               // 5
-      if (doorsys_dte_mode == 1) return f.print("N\n");
-      if (doorsys_dte_mode == 2) return f.print("Y\n");
+      if (doorsys_dte_mode == 1) return f.put_string("N\n");
+      if (doorsys_dte_mode == 2) return f.put_string("Y\n");
       return number(f, kx_control.baud);
     },
     slot<3>,   // 6
@@ -76,8 +76,8 @@ constexpr LineOut kDoorSysLines[] = {
     [](Stream& f) { return signed_number(f, seconds_left()); },         // 18
     [](Stream& f) { return signed_number(f, kx_control.caller_minutes_left); },  // 19
     [](Stream& f) {                                                              // 20
-      if (kx_control.caller_rip) return f.print("RIP\n");
-      return f.print(kx_control.caller_ansi ? "GR\n" : "NG\n");
+      if (kx_control.caller_rip) return f.put_string("RIP\n");
+      return f.put_string(kx_control.caller_ansi ? "GR\n" : "NG\n");
     },
     [](Stream& f) { return number(f, kx_control.caller_screen_rows); },  // 21
     slot<8>,                                                             // 22
@@ -99,7 +99,7 @@ constexpr LineOut kDoorSysLines[] = {
       return text(f, kx_control.caller_alias);
     },
     [](Stream& f) { return text(f, kx_control.event_time); },                          // 37
-    [](Stream& f) { return f.print(kx_control.error_free_connection ? "Y\n" : "N\n"); },  // 38
+    [](Stream& f) { return f.put_string(kx_control.error_free_connection ? "Y\n" : "N\n"); },  // 38
     slot<7>,                                                                           // 39
     slot<13>,                                                                          // 40
     slot<14>,                                                                          // 41
@@ -120,11 +120,11 @@ static_assert(std::size(kDoorSysLines) == 52);
 constexpr LineOut kDoorSysShortLines[] = {
     [](Stream& f) { return text(f, kx_control.caller_name); },  // 1
     [](Stream& f) {                                             // 2
-      return kx_control.baud == 0 ? f.print("-1\n") : f.print("%d\n", port_line_number());
+      return kx_control.baud == 0 ? f.put_string("-1\n") : f.print("%d\n", port_line_number());
     },
     [](Stream& f) { return number(f, kx_control.baud); },                         // 3
     [](Stream& f) { return signed_number(f, kx_control.caller_minutes_left); },   // 4
-    [](Stream& f) { return f.print(kx_control.caller_ansi ? "G\n" : "M\n"); },    // 5
+    [](Stream& f) { return f.put_string(kx_control.caller_ansi ? "G\n" : "M\n"); },    // 5
 };
 
 constexpr LineOut kSfdoorsLines[] = {
@@ -171,7 +171,7 @@ constexpr LineOut kChainLines[] = {
     slot<0>,                                                           // 5
     [](Stream& f) {                                                    // 6
       // No sex (an empty line 6) is written as an empty line, not a NUL.
-      return kx_control.caller_sex ? f.print("%c\n", kx_control.caller_sex) : f.print("\n");
+      return kx_control.caller_sex ? f.print("%c\n", kx_control.caller_sex) : f.put_string("\n");
     },
     slot<1>,                                                            // 7
     [](Stream& f) { return text(f, kx_control.caller_last_date); },     // 8
@@ -181,12 +181,12 @@ constexpr LineOut kChainLines[] = {
     [](Stream& f) { return number(f, chain_cosysop); },                   // 12
     [](Stream& f) { return number(f, chain_sysop); },                     // 13
     [](Stream& f) { return number(f, kx_control.caller_ansi); },          // 14
-    [](Stream& f) { return f.print(kx_control.baud != 0 ? "1\n" : "0\n"); },  // 15
+    [](Stream& f) { return f.put_string(kx_control.baud != 0 ? "1\n" : "0\n"); },  // 15
     [](Stream& f) { return f.print("    %ld.00\n", static_cast<long>(seconds_left())); },  // 16
     slot<3>,                                                                   // 17
     slot<4>,                                                                   // 18
     slot<5>,                                                                   // 19
-    [](Stream& f) { return kx_control.baud == 0 ? f.print("KB\n") : number(f, kx_control.baud); },  // 20
+    [](Stream& f) { return kx_control.baud == 0 ? f.put_string("KB\n") : number(f, kx_control.baud); },  // 20
     [](Stream& f) { return f.print("%d\n", port_line_number()); },             // 21
     slot<6>,                                                                   // 22
     [](Stream& f) { return text(f, kx_control.caller_password); },             // 23
