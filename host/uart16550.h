@@ -21,7 +21,8 @@
 // no threads or timers.
 //
 // Departures from the chip, each commented where it happens: received bytes
-// are never overrun (they wait in the line until the FIFO has room); the
+// are never overrun (they wait in the line until the FIFO has room, and
+// while RTS is low, as a far end with hardware flow control does); the
 // character time-out is reported at once when the FIFO holds fewer bytes
 // than the trigger level; loop-back does not drop the line's DTR/RTS;
 // the power-on MCR has DTR and RTS up, as the BBS hands the port over.
@@ -140,6 +141,7 @@ class Uart16550 {
   uint8_t modem_inputs() const;
   void drive_modem_outputs();
   void transmit();
+  void write_staged();
   void receive_from_staging();
   void pull_line();
   void drop_received();

@@ -11,8 +11,8 @@
 // open() succeeds for a port with a line and fails with a message naming the
 // port for one without.
 //
-// Install them with host::install({.serial_ports = &ports}) inside a test;
-// FakeHost leaves the serial services alone.
+// FakeHost leaves the serial services alone; install these with
+// ScopedServices, which puts the previous services back when it goes.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "host/line.h"
 #include "host/serial_ports.h"
 
@@ -98,6 +99,19 @@ class FakeSerialPorts : public SerialPorts {
     bool opened = false;
   };
   std::map<int, Entry> ports_;
+};
+
+// Installs the given services for its lifetime (declare it after a
+// FakeHost, so that it is undone first).
+class ScopedServices {
+ public:
+  explicit ScopedServices(const Services& services) : previous_(install(services)) {}
+  ~ScopedServices() { install(previous_); }
+  ScopedServices(const ScopedServices&) = delete;
+  ScopedServices& operator=(const ScopedServices&) = delete;
+
+ private:
+  Services previous_;
 };
 
 }  // namespace host::fake

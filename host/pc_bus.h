@@ -1,0 +1,65 @@
+// The POSIX bus: a PC's I/O space with a 16550 UART at each COM port
+// address and the 8259 pair, the CPU's interrupt flag, the interrupt vector
+// table and the BIOS data area's table of COM port addresses.
+//
+// Principles of operation. inp()/outp() dispatch to the device that decodes
+// the port (nothing there reads 0xFF). The UARTs' interrupt outputs are
+// wired to the PIC as on a PC: COM1 and COM3 on IRQ 4, every other port on
+// IRQ 3; ports sharing a line are OR-ed (only a chip with OUT2 set drives
+// it). Devices move only at pump points, which are exactly where interrupts
+// are delivered: enable(), every port access made with interrupts enabled
+// (before the access, so a read sees fresh line state, and after it, so an
+// interrupt the access raised is taken at once), and service(). Delivery
+// acknowledges the PIC's request and calls the vector's handler with the
+// interrupt flag cleared, setting it again on return as IRET would. A vector
+// with no handler gets what a BIOS's default handler does: end-of-interrupt
+// and nothing more.
+//
+// UARTs sit at all eight default addresses (COM1-COM4 at 0x3F8, 0x2F8,
+// 0x3E8, 0x2E8 and COM5-COM8 at 0x4220, 0x4228, 0x5220, 0x5228), so the
+// internal driver works on any port that has a line. The BIOS table, like a
+// BIOS's, has COM1-COM4 only, and names a port's address only when the port
+// has a line: it is open, or KESTRIX_COM<n> maps it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "host/bus.h"
+#include "host/pic8259.h"
+#include "host/uart16550.h"
+
+namespace host {
+
+class PcBus : public Bus {
+ public:
+  PcBus();
+
+  uint8_t inp(uint16_t port) override;
+  void outp(uint16_t port, uint8_t value) override;
+  void disable() override { interrupt_flag_ = false; }
+  void enable() override;
+  bool interrupts_enabled() override { return interrupt_flag_; }
+  InterruptHandler get_vector(uint8_t vector) override { return vectors_[vector]; }
+  void set_vector(uint8_t vector, InterruptHandler handler) override { vectors_[vector] = handler; }
+  uint16_t bios_com_address(int port) override;
+  void service() override;
+
+  // The devices, for tests.
+  Uart16550& uart(int port) { return uarts_[port]; }
+  PicPair& pics() { return pics_; }
+
+ private:
+  Uart16550* uart_at(uint16_t port);
+  void pump_point();
+  void sync_irqs();
+  void deliver();
+
+  bool interrupt_flag_ = true;  // a DOS program starts with interrupts on
+  std::array<InterruptHandler, 256> vectors_{};
+  std::vector<Uart16550> uarts_;
+  PicPair pics_;
+};
+
+}  // namespace host

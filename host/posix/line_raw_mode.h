@@ -1,0 +1,51 @@
+// Raw mode: a terminal line's settings, changed for the session and put
+// back on every way out.
+//
+// A line that is a terminal (a serial device, or stdio on the pty a BBS
+// started the door on) must be 8-bit clean: no echo, no CR/LF translation,
+// no signal or flow-control characters. RawMode saves the settings once,
+// changes a copy, and restores the saved ones at restore(), at its
+// destruction, at process exit (host::process().at_exit) and, where no
+// console owns the emergency slot, when a second termination signal cuts
+// the orderly exit short. Every restore after the first does nothing.
+//
+// The saved settings live in a fixed table that the emergency restore reads
+// with async-signal-safe calls only (tcsetattr).
+//
+// Offers:
+//   make_raw(termios&)       the session settings, applied to a copy
+//   RawMode                  enter(fd, extra) / restore(), one per descriptor
+//   restore_all_raw_modes()  what the exit list and the emergency path run
+#pragma once
+
+#include <termios.h>
+
+namespace host {
+
+// 8 data bits, no parity, reads that return what is there; leaves the rate,
+// CLOCAL and the flow-control wires alone.
+void make_raw(termios& settings);
+
+class RawMode {
+ public:
+  RawMode() = default;
+  ~RawMode() { restore(); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  // Saves `fd`'s settings and applies make_raw() and then `extra` (a line
+  // kind's own settings, may be null). False with errno set when `fd` is
+  // not a terminal or the table is full.
+  bool enter(int fd, void (*extra)(termios&) = nullptr);
+  // Puts the saved settings back; harmless when not entered or repeated.
+  void restore();
+  bool active() const { return slot_ >= 0; }
+
+ private:
+  int slot_ = -1;
+};
+
+// Restores every terminal still in raw mode. Async-signal-safe.
+void restore_all_raw_modes();
+
+}  // namespace host

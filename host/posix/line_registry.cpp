@@ -1,0 +1,31 @@
+#include "host/posix/line_registry.h"
+
+#include <algorithm>
+
+#include "host/posix/line_stream.h"
+
+namespace host {
+namespace {
+
+// Never destroyed: lines may close from the exit list, after static
+// destructors have begun.
+std::vector<StreamLine*>& open_lines() {
+  static auto* lines = new std::vector<StreamLine*>;
+  return *lines;
+}
+
+}  // namespace
+
+void register_line(StreamLine* line) { open_lines().push_back(line); }
+
+void unregister_line(StreamLine* line) { std::erase(open_lines(), line); }
+
+void prepare_lines_for_wait(std::vector<pollfd>* watched) {
+  for (StreamLine* line : open_lines()) line->prepare_wait(watched);
+}
+
+void finish_lines_wait(const std::vector<pollfd>& watched) {
+  for (StreamLine* line : open_lines()) line->finish_wait(watched);
+}
+
+}  // namespace host

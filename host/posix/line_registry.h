@@ -1,0 +1,29 @@
+// Line registry: the lines open in the process, for the idle wait.
+//
+// Every StreamLine enters itself when it is made and leaves when it is
+// destroyed. The idle wait asks all of them, before it sleeps, to move their
+// queued output and to add the descriptors to wake for (input, and room for
+// output that waits), and tells them afterwards what woke. One thread of
+// control: the list is never changed while it is walked.
+//
+// Offers:
+//   register_line / unregister_line   for StreamLine
+//   prepare_lines_for_wait            before poll(): appends pollfd entries
+//   finish_lines_wait                 after poll(): hands the results back
+#pragma once
+
+#include <poll.h>
+
+#include <vector>
+
+namespace host {
+
+class StreamLine;
+
+void register_line(StreamLine* line);
+void unregister_line(StreamLine* line);
+
+void prepare_lines_for_wait(std::vector<pollfd>* watched);
+void finish_lines_wait(const std::vector<pollfd>& watched);
+
+}  // namespace host

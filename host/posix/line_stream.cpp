@@ -1,0 +1,343 @@
+#include "host/posix/line_stream.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "host/console.h"
+#include "host/host.h"
+#include "host/posix/line_io.h"
+#include "host/posix/line_registry.h"
+
+namespace host {
+namespace {
+
+// A read that was all negotiation returns nothing; look again this often
+// before leaving the rest for the next call.
+constexpr int kNegotiationReads = 8;
+// discard_input() stops here against a peer that floods.
+constexpr size_t kDiscardLimit = 1 << 20;
+// At close, the queue gets this long to go out, and gives up sooner when
+// the peer takes nothing for kCloseStallMs.
+constexpr int kCloseDrainMs = 2000;
+constexpr int kCloseStallMs = 500;
+// Reads and writes go to the kernel in pieces of at most this.
+constexpr size_t kChunk = 64 * 1024;
+
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
+bool is_socket(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+int64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The console draws on standard input and output; a line on the same
+// terminal must have it to itself.
+bool console_terminal(int fd) {
+  for (int console_fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isatty(console_fd) && same_file(fd, console_fd)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, bool telnet)
+    : name_(std::move(name)),
+      read_fd_(descriptors.read_fd),
+      write_fd_(descriptors.write_fd),
+      descriptors_(descriptors),
+      telnet_(telnet) {
+  socket_ = is_socket(read_fd_);
+  write_is_terminal_ = isatty(write_fd_) == 1;
+  register_line(this);
+  if (telnet_) {
+    filter_.greet(&replies_);
+    queue_.insert(queue_.end(), replies_.begin(), replies_.end());
+    replies_.clear();
+    pump();
+  }
+}
+
+StreamLine::~StreamLine() {
+  unregister_line(this);
+  if (closed_) return;
+  drain_before_close();
+  write_raw_.restore();
+  read_raw_.restore();
+  if (!descriptors_.owned) return;
+  ::close(read_fd_);
+  if (write_fd_ != read_fd_) ::close(write_fd_);
+}
+
+bool StreamLine::enter_raw_mode(void (*extra)(termios&), std::string* error) {
+  struct Side {
+    int fd;
+    RawMode* mode;
+  };
+  const Side sides[] = {{read_fd_, &read_raw_}, {write_fd_, &write_raw_}};
+  for (const Side& side : sides) {
+    if (!isatty(side.fd)) continue;
+    if (side.mode == &write_raw_ && same_file(write_fd_, read_fd_)) continue;
+    // Before the change: a console starting later would save our settings
+    // as the sysop's.
+    if (console_terminal(side.fd)) console().set_headless();
+    if (!side.mode->enter(side.fd, extra)) {
+      *error = "line \"" + name_ + "\": cannot set the terminal's modes";
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t StreamLine::read(uint8_t* buffer, size_t size) {
+  input_seen_unread_ = false;
+  if (closed_ || size == 0) return 0;
+  size_t data = 0;
+  for (int pass = 0; pass < kNegotiationReads && data == 0; ++pass) {
+    const size_t got = raw_read(buffer, std::min(size, kChunk));
+    if (got == 0) break;
+    if (!telnet_) return got;
+    data = filter_.receive(buffer, got, buffer, &replies_);
+    if (!replies_.empty()) {
+      queue_.insert(queue_.end(), replies_.begin(), replies_.end());
+      replies_.clear();
+    }
+  }
+  pump();
+  return data;
+}
+
+size_t StreamLine::write(const uint8_t* data, size_t size) {
+  pump();
+  if (size == 0) return 0;
+  if (hung_up_) return size;  // like a modem without carrier: gone nowhere
+  size_t taken = 0;
+  // Straight to the kernel while it takes (no copy), then the queue.
+  while (queued() == 0 && !telnet_ && taken < size) {
+    const size_t sent = raw_write(data + taken, size - taken);
+    if (sent == 0) break;
+    taken += sent;
+  }
+  if (hung_up_) return size;
+  const size_t room = kOutputQueueLimit - std::min(queued(), kOutputQueueLimit);
+  const size_t to_queue = std::min(size - taken, room);
+  if (telnet_) {
+    TelnetFilter::escape(data + taken, to_queue, &queue_);
+  } else {
+    queue_.insert(queue_.end(), data + taken, data + taken + to_queue);
+  }
+  pump();
+  return taken + to_queue;
+}
+
+size_t StreamLine::output_pending() {
+  pump();
+  if (hung_up_) return 0;
+  size_t pending = queued();
+  int in_kernel = 0;
+  if (write_is_terminal_ && ioctl(write_fd_, TIOCOUTQ, &in_kernel) == 0 && in_kernel > 0) {
+    pending += static_cast<size_t>(in_kernel);
+  }
+  return pending;
+}
+
+void StreamLine::discard_output() {
+  // The client must not be left halfway through an IAC sequence: the byte
+  // it waits for would otherwise be taken from whatever comes next.
+  const size_t keep = telnet_ ? sent_.unfinished(queue_.data() + queue_head_, queued()) : 0;
+  const auto first = queue_.begin() + static_cast<std::ptrdiff_t>(queue_head_);
+  std::vector<uint8_t> kept(first, first + static_cast<std::ptrdiff_t>(keep));
+  queue_.swap(kept);
+  queue_head_ = 0;
+  if (write_is_terminal_ && !closed_) tcflush(write_fd_, TCOFLUSH);
+}
+
+void StreamLine::discard_input() {
+  if (closed_) return;
+  if (isatty(read_fd_)) tcflush(read_fd_, TCIFLUSH);
+  uint8_t scratch[4096];
+  size_t dropped = 0;
+  while (dropped < kDiscardLimit) {
+    const size_t got = read(scratch, sizeof scratch);
+    if (got == 0) break;
+    dropped += got;
+  }
+}
+
+bool StreamLine::carrier() {
+  if (hung_up_) return false;
+  pollfd checks[2] = {{read_fd_, static_cast<short>(socket_ ? POLLRDHUP : 0), 0}, {write_fd_, 0, 0}};
+  const nfds_t count = write_fd_ != read_fd_ ? 2 : 1;
+  if (poll(checks, count, 0) > 0) {
+    for (nfds_t i = 0; i < count; ++i) {
+      if (checks[i].revents & kHangUpEvents) note_hang_up();
+    }
+  }
+  return !hung_up_;
+}
+
+void StreamLine::set_dtr(bool on) {
+  if (!on) close_door_side();
+}
+
+int StreamLine::wait_fd() { return closed_ || hung_up_ ? -1 : read_fd_; }
+
+int StreamLine::child_fd() { return closed_ ? -1 : descriptors_.child_fd; }
+
+void StreamLine::prepare_wait(std::vector<pollfd>* watched) {
+  watch_read_ = watch_write_ = -1;
+  pump();
+  if (closed_ || hung_up_) return;
+  const short input = input_seen_unread_ ? 0 : static_cast<short>(POLLIN | (socket_ ? POLLRDHUP : 0));
+  const short output = queued() > 0 ? POLLOUT : 0;
+  // A descriptor with no events is left out: poll() would still report its
+  // hang-up at once, and the wait would spin.
+  if (write_fd_ == read_fd_) {
+    if (input | output) {
+      watch_read_ = watch_write_ = static_cast<int>(watched->size());
+      watched->push_back({read_fd_, static_cast<short>(input | output), 0});
+    }
+    return;
+  }
+  if (input) {
+    watch_read_ = static_cast<int>(watched->size());
+    watched->push_back({read_fd_, input, 0});
+  }
+  if (output) {
+    watch_write_ = static_cast<int>(watched->size());
+    watched->push_back({write_fd_, output, 0});
+  }
+}
+
+void StreamLine::finish_wait(const std::vector<pollfd>& watched) {
+  const auto revents = [&](int index) -> short {
+    return index >= 0 && static_cast<size_t>(index) < watched.size() ? watched[index].revents : 0;
+  };
+  const short read_events = revents(watch_read_);
+  const short write_events = watch_write_ == watch_read_ ? read_events : revents(watch_write_);
+  watch_read_ = watch_write_ = -1;
+  if (read_events & (POLLIN | kHangUpEvents)) input_seen_unread_ = true;
+  if ((read_events | write_events) & kHangUpEvents) note_hang_up();
+  if (write_events & POLLOUT) pump();
+}
+
+void StreamLine::note_hang_up() {
+  hung_up_ = true;
+  queue_.clear();
+  queue_head_ = 0;
+}
+
+void StreamLine::close_door_side() {
+  if (closed_) return;
+  pump();
+  write_raw_.restore();
+  read_raw_.restore();
+  const int fds[] = {read_fd_, write_fd_};
+  if (socket_) {
+    for (int fd : fds) shutdown(fd, SHUT_RDWR);
+  }
+  if (descriptors_.hang_up_to_null) {
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd >= 0) {
+      // Standard error on the caller's terminal would keep the caller on.
+      if (same_file(STDERR_FILENO, read_fd_) || same_file(STDERR_FILENO, write_fd_)) dup2(null_fd, STDERR_FILENO);
+      for (int fd : fds) dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  } else {
+    ::close(read_fd_);
+    if (write_fd_ != read_fd_) ::close(write_fd_);
+  }
+  closed_ = true;
+  note_hang_up();
+}
+
+size_t StreamLine::raw_read(uint8_t* buffer, size_t size) {
+  for (;;) {
+    ssize_t got;
+    if (socket_) {
+      got = recv(read_fd_, buffer, size, MSG_DONTWAIT);
+    } else {
+      NonBlockingCall non_blocking(read_fd_, descriptors_.shared_flags);
+      got = ::read(read_fd_, buffer, size);
+    }
+    if (got > 0) return static_cast<size_t>(got);
+    if (got == 0) {
+      note_hang_up();
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (!transient_error(errno)) note_hang_up();
+    return 0;
+  }
+}
+
+size_t StreamLine::raw_write(const uint8_t* data, size_t size) {
+  if (closed_ || hung_up_) return 0;
+  size = std::min(size, kChunk);
+  for (;;) {
+    ssize_t sent;
+    if (socket_) {
+      sent = send(write_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+      SigpipeHeld no_sigpipe;
+      NonBlockingCall non_blocking(write_fd_, descriptors_.shared_flags);
+      sent = ::write(write_fd_, data, size);
+      if (sent < 0 && errno == EPIPE) no_sigpipe.raised();
+    }
+    if (sent >= 0) return static_cast<size_t>(sent);
+    if (errno == EINTR) continue;
+    if (!transient_error(errno)) note_hang_up();
+    return 0;
+  }
+}
+
+void StreamLine::pump() {
+  while (queued() > 0) {
+    const uint8_t* front = queue_.data() + queue_head_;
+    const size_t sent = raw_write(front, queued());
+    if (sent == 0) break;
+    if (telnet_) sent_.sent(front, sent);
+    pop(sent);
+  }
+}
+
+void StreamLine::pop(size_t count) {
+  queue_head_ += count;
+  if (queue_head_ >= queue_.size()) {
+    queue_.clear();
+    queue_head_ = 0;
+  } else if (queue_head_ >= kOutputQueueLimit) {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_head_));
+    queue_head_ = 0;
+  }
+}
+
+void StreamLine::drain_before_close() {
+  const int64_t deadline = monotonic_ms() + kCloseDrainMs;
+  pump();
+  while (queued() > 0 && !hung_up_) {
+    const int64_t left = deadline - monotonic_ms();
+    if (left <= 0) break;
+    pollfd room{write_fd_, POLLOUT, 0};
+    if (poll(&room, 1, static_cast<int>(std::min<int64_t>(left, kCloseStallMs))) <= 0) break;
+    const size_t before = queued();
+    pump();
+    if (queued() == before) break;
+  }
+}
+
+}  // namespace host

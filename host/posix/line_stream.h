@@ -1,0 +1,133 @@
+// Stream lines: the body every kind of line shares, over one descriptor or
+// a pair (stdio reads 0 and writes 1).
+//
+// Principles of operation.
+//   - Nothing blocks. Reads take what the kernel has; write() queues what
+//     fits under kOutputQueueLimit and returns the count taken, so a caller
+//     who stopped reading costs a full queue, never a stuck door, and no
+//     byte that write() took is lost while the peer is there. The queue is
+//     moved on at every call and by the idle wait (prepare_wait and
+//     finish_wait, through line_registry.h), which also wakes for it.
+//   - Descriptors the line opened itself are non-blocking for good.
+//     Inherited ones (stdio, fd:N) share their file flags with the BBS and
+//     with child programs, so O_NONBLOCK is set only around each call.
+//   - No SIGPIPE, ever: sockets are written with MSG_NOSIGNAL; other
+//     descriptors with SIGPIPE blocked for the call and a signal it raised
+//     taken back.
+//   - Carrier is "the peer is still there". It goes at the first sign of a
+//     hang-up: end of file, POLLHUP, POLLRDHUP, POLLERR, or an error such as
+//     ECONNRESET, EPIPE or EIO. Like a modem without carrier, the line then
+//     takes and drops what is written.
+//   - Lowering DTR hangs up by closing the door's side: sockets are shut
+//     down (a copy the BBS holds does not keep the caller on), stdio gets
+//     /dev/null in place of the caller's terminal so the numbers stay taken.
+//   - Telnet lines run the received bytes through TelnetFilter in place, and
+//     put replies and escaped output in the same queue, so nothing the
+//     protocol needs can be refused. Discarding output keeps the end of a
+//     sequence the client has begun.
+//   - A terminal descriptor is put into raw mode (line_raw_mode.h); the
+//     console goes headless first when the terminal is the console's own.
+// Kinds add what they have on top: modem wires (line_serial.cpp), a pty's
+// other end (line_pty.h).
+#pragma once
+
+#include <poll.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "host/line.h"
+#include "host/posix/line_raw_mode.h"
+#include "host/telnet.h"
+
+namespace host {
+
+// How much write() queues beyond what the kernel took.
+constexpr size_t kOutputQueueLimit = 16 * 1024;
+
+struct LineDescriptors {
+  int read_fd = -1;
+  int write_fd = -1;  // the same as read_fd for all but stdio
+  bool owned = false;  // the line opened them and closes them at the end
+  bool shared_flags = false;  // inherited: O_NONBLOCK only around each call
+  // Hang-up puts /dev/null in place of the descriptors (and of standard
+  // error when it is the same file) instead of closing them.
+  bool hang_up_to_null = false;
+  int child_fd = -1;  // what child_fd() reports while the line is up
+};
+
+class StreamLine : public Line {
+ public:
+  StreamLine(std::string name, const LineDescriptors& descriptors, bool telnet);
+  ~StreamLine() override;
+  StreamLine(const StreamLine&) = delete;
+  StreamLine& operator=(const StreamLine&) = delete;
+
+  size_t read(uint8_t* buffer, size_t size) override;
+  // A write of 0 bytes only moves the queue on.
+  size_t write(const uint8_t* data, size_t size) override;
+  size_t output_pending() override;
+  void discard_output() override;
+  void discard_input() override;
+  bool carrier() override;
+  void set_dtr(bool on) override;
+  void set_rts(bool) override {}
+  bool cts() override { return true; }
+  void set_rate(uint32_t) override {}
+  int wait_fd() override;
+  int child_fd() override;
+  const std::string& name() const override { return name_; }
+
+  // Raw mode on each descriptor that is a terminal, with `extra` (may be
+  // null) for the kind's own settings. False with a message naming the line.
+  bool enter_raw_mode(void (*extra)(termios&), std::string* error);
+
+  // For the idle wait: before it sleeps, move the queue and add what to
+  // wake for; after, take note of what woke.
+  void prepare_wait(std::vector<pollfd>* watched);
+  void finish_wait(const std::vector<pollfd>& watched);
+
+ protected:
+  int read_fd() const { return read_fd_; }
+  int write_fd() const { return write_fd_; }
+  bool hung_up() const { return hung_up_; }
+  void note_hang_up();
+  // Shuts and closes (or nulls) the door's descriptors; carrier is gone.
+  void close_door_side();
+
+ private:
+  size_t raw_read(uint8_t* buffer, size_t size);
+  size_t raw_write(const uint8_t* data, size_t size);
+  void pump();
+  void drain_before_close();
+  size_t queued() const { return queue_.size() - queue_head_; }
+  void pop(size_t count);
+
+  std::string name_;
+  int read_fd_;
+  int write_fd_;
+  LineDescriptors descriptors_;
+  bool socket_ = false;
+  bool write_is_terminal_ = false;
+  bool hung_up_ = false;
+  bool closed_ = false;
+  RawMode read_raw_;
+  RawMode write_raw_;
+
+  std::vector<uint8_t> queue_;
+  size_t queue_head_ = 0;
+
+  bool telnet_;
+  TelnetFilter filter_;
+  TelnetOutputTracker sent_;
+  std::vector<uint8_t> replies_;
+
+  // Idle-wait bookkeeping: where our entries went, and input that was seen
+  // but not read since (watching it again would only spin).
+  int watch_read_ = -1;
+  int watch_write_ = -1;
+  bool input_seen_unread_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,74 @@
+// The idle wait and the open lines: it wakes for caller input, does not
+// spin on input nobody takes, and keeps queued output moving while it sleeps.
+#include <sys/socket.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pty_pair.h"
+
+namespace host {
+namespace {
+
+using test::elapsed_ms;
+using test::write_fd;
+
+// Far longer than any wake should take; a wait that runs this long missed
+// its wake-up.
+constexpr int kLongWaitMs = 10000;
+
+class LineIdleTest : public test::LineHostTest {
+ protected:
+  void SetUp() override {
+    LineHostTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair_), 0);
+    std::string error;
+    line_ = open_line("fd:" + std::to_string(pair_[0]), &error);
+    ASSERT_TRUE(line_) << error;
+  }
+  void TearDown() override {
+    line_.reset();
+    ::close(pair_[0]);
+    ::close(pair_[1]);
+    LineHostTest::TearDown();
+  }
+
+  int pair_[2] = {-1, -1};
+  std::unique_ptr<Line> line_;
+};
+
+TEST_F(LineIdleTest, WakesWhenTheCallerTypes) {
+  std::thread caller([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    write_fd(pair_[1], "k");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  idle().wait(kLongWaitMs);
+  const int64_t waited = elapsed_ms(start);
+  caller.join();
+  EXPECT_LT(waited, kLongWaitMs / 2);
+  uint8_t byte = 0;
+  EXPECT_EQ(line_->read(&byte, 1), 1u);
+  EXPECT_EQ(byte, 'k');
+}
+
+TEST_F(LineIdleTest, InputNobodyTakesDoesNotCutSleepShort) {
+  write_fd(pair_[1], "ab");
+  const auto first = std::chrono::steady_clock::now();
+  idle().wait(kLongWaitMs);
+  EXPECT_LT(elapsed_ms(first), kLongWaitMs / 2) << "fresh input wakes";
+
+  const auto second = std::chrono::steady_clock::now();
+  idle().wait(200);
+  EXPECT_GE(elapsed_ms(second), 150) << "the same unread input must not make the wait spin";
+
+  uint8_t byte = 0;
+  ASSERT_EQ(line_->read(&byte, 1), 1u);  // taken in part: what is left may move
+  const auto third = std::chrono::steady_clock::now();
+  idle().wait(kLongWaitMs);
+  EXPECT_LT(elapsed_ms(third), kLongWaitMs / 2);
+}
+
+}  // namespace
+}  // namespace host
