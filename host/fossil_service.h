@@ -2,13 +2,16 @@
 //
 // Principles of operation. Each port that function 04h initialised has a
 // receive and a transmit buffer of its own. Bytes move between them and the
-// port's line (host::serial_ports().line) in batches, at every call on the
-// port and in service(): at most two reads or writes per pump, one for each
-// piece of a buffer around its end. A port not initialised is never pumped,
-// so its line keeps its bytes for whoever else reads it (the UART model, or
-// a child program). Function 04h opens the port's line and answers 0x1954
-// when that works, and not at all with KESTRIX_FOSSIL=off, as if no driver
-// were loaded.
+// port's line (host::serial_ports().line) in batches, in service() and in
+// the calls that need them (00h, 02h, 03h, 04h, 05h, 19h, and 0Bh when its
+// buffer is full): one read once the door has taken every received byte,
+// and at most two writes, one for each piece of the transmit buffer around
+// its end. Single bytes from 0Bh wait for the next pump, so a door that
+// sends byte by byte still costs one write per batch. A port not
+// initialised is never pumped, so its line keeps its bytes for whoever else
+// reads it (the UART model, or a child program). Function 04h opens the
+// port's line and answers 0x1954 when that works, and not at all with
+// KESTRIX_FOSSIL=off (in any case), as if no driver were loaded.
 //
 // Functions (AH; DX = port):
 //   00h  rate from AL bits 5-7 (19200, 38400, 300, 600, 1200, 2400, 4800,

@@ -61,16 +61,18 @@ constexpr uint16_t kMaxTransmitSize = 32767;
 uint8_t port() { return static_cast<uint8_t>(kx_control.port_number); }
 
 // The caller's line behind the port must exist before either driver can
-// reach it; a line that cannot be opened ends the start with its name.
+// reach it; a line that cannot be opened ends the start. The host's message
+// names the line and why; the port is named here.
 void open_caller_line() {
   std::string error;
   if (host::serial_ports().open(port(), &error)) return;
   while (!error.empty() && (error.back() == '\n' || error.back() == '.')) error.pop_back();
   char message[320];
   if (error.empty()) {
-    std::snprintf(message, sizeof message, "Unable to open serial line for COM%u.\n", port() + 1u);
+    std::snprintf(message, sizeof message, "Unable to open serial port COM%u.\n", port() + 1u);
   } else {
-    std::snprintf(message, sizeof message, "Unable to open serial line %s.\n", error.c_str());
+    std::snprintf(message, sizeof message, "Unable to open serial port COM%u: %s.\n", port() + 1u,
+                  error.c_str());
   }
   fatal_start_error(message);
 }

@@ -142,6 +142,9 @@ void finish_session_start() {
     host::process().at_exit(session_exit_hook);
     exit_hook_pending = 0;
   }
+  // A BBS or a sysop that ends the door with a signal must still get the
+  // drop file back: the signal ends the process through the exit list.
+  host::process().watch_signals();
   if (kx_control.after_start_hook) kx_control.after_start_hook();
   if (kx_control.caller_rip) kx_clear_screen();
 }

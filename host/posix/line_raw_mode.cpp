@@ -67,6 +67,9 @@ bool RawMode::enter(int fd, void (*extra)(termios&)) {
   slot.armed = 1;  // armed before the change, so no way out misses it
   slot_ = free_slot;
   if (exit_hook_owner != &process() && process().at_exit(&restore_all_raw_modes)) exit_hook_owner = &process();
+  // A termination signal must end the door through the exit list, which
+  // restores the terminal, not kill it with the terminal left raw.
+  process().watch_signals();
   // The emergency slot is single; a running console holds it for its own
   // terminal, which is then not ours.
   if (console().headless()) process().set_emergency_restore(&restore_all_raw_modes);

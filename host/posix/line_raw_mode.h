@@ -5,7 +5,9 @@
 // started the door on) must be 8-bit clean: no echo, no CR/LF translation,
 // no signal or flow-control characters. RawMode saves the settings once,
 // changes a copy, and restores the saved ones at restore(), at its
-// destruction, at process exit (host::process().at_exit) and, where no
+// destruction, at process exit (host::process().at_exit; entering also
+// installs the termination-signal watch, so that SIGINT, SIGTERM and SIGHUP
+// end the door through the exit list) and, where no
 // console owns the emergency slot, when a second termination signal cuts
 // the orderly exit short. Every restore after the first does nothing.
 //

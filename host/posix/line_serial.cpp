@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "host/posix/line_kinds.h"
 #include "host/posix/line_stream.h"
@@ -88,14 +87,16 @@ class SerialLine : public StreamLine {
   // False when the wires cannot be read; no_wires_ then tells whether the
   // device has none (as opposed to having hung up).
   bool modem_wires(int* wires) {
-    if (read_fd() < 0) return false;
+    // Known to have none: the kernel is not asked again (the status of a
+    // busy port is read for every byte).
+    if (read_fd() < 0 || no_wires_) return false;
     if (ioctl(read_fd(), TIOCMGET, wires) == 0) return true;
     no_wires_ = errno == ENOTTY || errno == EINVAL;
     return false;
   }
 
   bool set_wire(int wire, bool on) {
-    if (read_fd() < 0) return false;
+    if (read_fd() < 0 || no_wires_) return false;
     if (ioctl(read_fd(), on ? TIOCMBIS : TIOCMBIC, &wire) == 0) return true;
     no_wires_ = errno == ENOTTY || errno == EINVAL;
     return false;

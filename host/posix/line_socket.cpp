@@ -27,6 +27,7 @@
 #include "host/host.h"
 #include "host/idle.h"
 #include "host/keyboard.h"
+#include "host/process.h"
 #include "host/posix/line_kinds.h"
 #include "host/posix/line_stream.h"
 
@@ -192,23 +193,30 @@ std::unique_ptr<Line> open_listen_line(const std::string& name, const LineDescri
                                        std::string* error) {
   AddressList addresses;
   if (!resolve(name, description, /*passive=*/true, &addresses, error)) return nullptr;
-  const addrinfo* address = addresses.first;
-  SocketHolder listener(socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                               address->ai_protocol));
-  if (listener.get() < 0) {
-    *error = line_system_error(name, "cannot make a socket");
-    return nullptr;
+  int listening = -1;
+  int last_errno = EADDRNOTAVAIL;
+  for (const addrinfo* address = addresses.first; address && listening < 0; address = address->ai_next) {
+    SocketHolder candidate(socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                  address->ai_protocol));
+    if (candidate.get() < 0) {
+      last_errno = errno;
+      continue;
+    }
+    const int on = 1;
+    setsockopt(candidate.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(candidate.get(), address->ai_addr, address->ai_addrlen) != 0 || listen(candidate.get(), 1) != 0) {
+      last_errno = errno;
+      continue;
+    }
+    listening = candidate.release();
   }
-  const int on = 1;
-  setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (bind(listener.get(), address->ai_addr, address->ai_addrlen) != 0) {
+  SocketHolder listener(listening);
+  if (listening < 0) {
+    errno = last_errno;
     *error = line_system_error(name, "cannot listen on the address");
     return nullptr;
   }
-  if (listen(listener.get(), 1) != 0) {
-    *error = line_system_error(name, "cannot listen on the address");
-    return nullptr;
-  }
+  process().watch_signals();  // Ctrl-C or kill ends the wait through the exit list
   Idle& waiter = idle();
   waiter.add_source(listener.get(), POLLIN);
   int caller = -1;

@@ -124,13 +124,28 @@ TEST_F(ComTest, LockedRateAndPortOverride) {
 }
 
 TEST_F(ComTest, LineThatCannotBeOpenedIsFatalBeforeAnyDriver) {
-  ports.failure = "/dev/ttyS0: No such file or directory";
+  static const struct {
+    int8_t port;
+    const char* failure;
+    const char* printed;
+  } cases[] = {
+      {0, "line \"/dev/ttyS0\": cannot open the device (No such file or directory)",
+       "Critical Error [Kestrix]: Unable to open serial port COM1: line \"/dev/ttyS0\": cannot open "
+       "the device (No such file or directory).\n\n"},
+      {2, "line \"connect:bbs:2323\": cannot connect (Connection refused).\n",
+       "Critical Error [Kestrix]: Unable to open serial port COM3: line \"connect:bbs:2323\": cannot "
+       "connect (Connection refused).\n\n"},
+      {1, "", "Critical Error [Kestrix]: Unable to open serial port COM2.\n\n"},
+  };
   kx_control.critical_errorlevel = 9;
-  int code = -1;
-  EXPECT_EQ(fatal_text([] { kx_port_open(); }, &code),
-            "Critical Error [Kestrix]: Unable to open serial line /dev/ttyS0: No such file or "
-            "directory.\n\n");
-  EXPECT_EQ(code, 9);
+  ports.fail = true;
+  for (const auto& c : cases) {
+    ports.failure = c.failure;
+    kx_control.port_number = c.port;
+    int code = -1;
+    EXPECT_EQ(fatal_text([] { kx_port_open(); }, &code), c.printed) << c.failure;
+    EXPECT_EQ(code, 9) << c.failure;
+  }
   EXPECT_TRUE(fossil.calls.empty());
   EXPECT_TRUE(bus.events.empty());
 }

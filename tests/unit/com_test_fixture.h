@@ -31,18 +31,20 @@
 
 namespace com_test {
 
-// Caller lines that open unless the test names a failure.
+// Caller lines that open unless the test says they fail (with `failure` as
+// the host's message).
 class FakeSerialPorts : public host::SerialPorts {
  public:
   bool open(int port, std::string* error) override {
     opened.push_back(port);
-    if (failure.empty()) return true;
+    if (!fail) return true;
     *error = failure;
     return false;
   }
   host::Line* line(int) override { return nullptr; }
 
   std::vector<int> opened;
+  bool fail = false;
   std::string failure;
 };
 

@@ -69,6 +69,27 @@ TEST_F(LinePtyTest, DeviceIsRawWhileOpenAndRestoredAtClose) {
   expect_same(settings_of(pair.slave), before, "device after close");
 }
 
+TEST_F(LinePtyTest, DeviceRateIsTheNearestStandardSpeed) {
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  std::string error;
+  auto line = open_line(pair.slave_name, &error);
+  ASSERT_TRUE(line) << error;
+  static const struct {
+    uint32_t asked;
+    speed_t set;
+  } cases[] = {
+      {2400, B2400}, {38400, B38400}, {115200, B115200}, {56000, B57600}, {14400, B9600},
+      {16800, B19200}, {3000000, B921600}, {1, B50},
+  };
+  for (const auto& c : cases) {
+    line->set_rate(c.asked);
+    const termios now = settings_of(pair.master);
+    EXPECT_EQ(cfgetospeed(&now), c.set) << c.asked;
+  }
+  EXPECT_TRUE(line->cts()) << "a device without modem wires has CTS";
+}
+
 TEST_F(LinePtyTest, PtyKindIsRawAndCarriesEveryByteBothWays) {
   std::string error;
   auto line = open_line("pty", &error);

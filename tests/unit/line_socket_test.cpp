@@ -145,6 +145,23 @@ TEST_F(LineSocketTest, WriteNeverBlocksAndLosesNothing) {
   EXPECT_TRUE(arrived == megabyte.substr(0, taken)) << "the bytes taken arrive in order, none lost";
 }
 
+TEST_F(LineSocketTest, DiscardsDropWhatWaitsBothWays) {
+  std::string error;
+  auto line = open_line(door_fd(), &error);
+  ASSERT_TRUE(line) << error;
+  write_fd(caller(), "typed ahead");
+  line->discard_input();
+  uint8_t byte = 0;
+  EXPECT_EQ(line->read(&byte, 1), 0u) << "typed-ahead input is gone";
+  const std::string block(1 << 20, 'x');
+  while (write_line(*line, block) > 0) {
+  }
+  ASSERT_GT(line->output_pending(), 0u);
+  line->discard_output();
+  EXPECT_EQ(line->output_pending(), 0u);
+  EXPECT_TRUE(line->carrier());
+}
+
 TEST_F(LineSocketTest, ConnectReachesALocalListener) {
   Listener relay;
   ASSERT_NE(relay.port, 0);

@@ -1,0 +1,76 @@
+// A real telnet client talks to the door over listen:127.0.0.1:PORT, as a
+// sysop trying a door would: the client runs in a tmux pane and shows what
+// the caller sees.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bbs_fixture.h"
+#include "tmux_pane.h"
+
+namespace e2e {
+namespace {
+
+using console_test::TmuxPane;
+using console_test::wait_until;
+using ::testing::HasSubstr;
+
+// A port nobody listens on now: bind to port 0 and ask which one it got.
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  const int port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "telnet is not installed";
+  static const struct {
+    int record;
+    const char* shown;
+    int errorlevel;
+  } cases[] = {
+      {1, "Checking Jane Caller's Status.....Ok!", 0},
+      {4, "This user name may not log on here.", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    BbsDirectory bbs;
+    bbs.set_caller_record(c.record);
+    bbs.set_line("DOOR.SYS", 1, "COM1:");
+    bbs.set_line("DOOR.SYS", 2, "38400");
+    bbs.set_line("DOOR.SYS", 5, "38400");
+    const int port = free_port();
+    TmuxPane pane(80, 25, {"TERM=xterm-256color", "LANG=C.UTF-8"});
+    ASSERT_TRUE(pane.started());
+    const std::string listen = "listen:127.0.0.1:" + std::to_string(port);
+    // The door waits for its caller in the background; the pane is the caller.
+    pane.type("(cd " + bbs.path() + " && KESTRIX_CONSOLE=none KESTRIX_COM1=" + listen + " " + tarnwell_path() +
+              " TARNWELL.CFG; echo DOOR-EXIT=$? > door.exit) &\n");
+    pane.type("sleep 0.3; telnet 127.0.0.1 " + std::to_string(port) + "\n");
+    ASSERT_TRUE(wait_until([&] { return pane.capture(false, 50).find(c.shown) != std::string::npos; }, 15000))
+        << pane.capture(false, 50);
+    ASSERT_TRUE(wait_until([&] { return bbs.exists("door.exit") && !bbs.read("door.exit").empty(); }, 15000));
+    EXPECT_EQ(bbs.read("door.exit"), "DOOR-EXIT=" + std::to_string(c.errorlevel) + "\n");
+    // The door hung up or finished: the client says the connection closed.
+    EXPECT_TRUE(wait_until([&] { return pane.capture(false, 50).find("Connection closed") != std::string::npos; },
+                           10000))
+        << pane.capture(false, 50);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
