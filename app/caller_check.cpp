@@ -70,14 +70,9 @@ void check_list(const char* list_path, const char* field, const char* display_fi
                 const char* log_text, uint8_t errorlevel) {
   host::Stream list;
   if (open_with_retry(list, list_path, host::StreamMode::kText, host::kShareCompat) != 0) return;
-  char piece[kListPieceSize];
-  size_t length = 0;
-  const size_t field_length = std::strlen(field);
-  while (next_list_line(list, piece, &length)) {
-    if (length == field_length && entries_match(piece, field)) {
-      list.close();
-      deny(display_file, log_text, errorlevel);
-    }
+  if (list_holds(list, field)) {
+    list.close();
+    deny(display_file, log_text, errorlevel);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/deny_list.h"
 
+#include <cstring>
+
 namespace tarnwell {
 namespace {
 
@@ -11,6 +13,30 @@ bool next_list_line(host::Stream& list, char (&piece)[kListPieceSize], size_t* l
   if (!list.read_line(piece, kListPieceSize, length)) return false;
   if (*length > 0 && piece[*length - 1] == '\n') piece[--*length] = '\0';
   return true;
+}
+
+bool entries_match(std::string_view entry, const char* field, size_t field_length) {
+  if (entry.size() != field_length) return false;
+  for (size_t i = 0; i < field_length; ++i) {
+    if (upper_ascii(entry[i]) != upper_ascii(field[i])) return false;
+  }
+  return true;
+}
+
+bool list_holds(host::Stream& list, const char* field) {
+  const size_t field_length = std::strlen(field);
+  char piece[kListPieceSize];
+  size_t length = 0;
+  for (;;) {
+    std::string_view line;
+    // A piece has room for 256 bytes, the line feed included.
+    if (list.take_buffered_line(&line, kListPieceSize - 2)) {
+      if (entries_match(line, field, field_length)) return true;
+      continue;
+    }
+    if (!next_list_line(list, piece, &length)) return false;
+    if (length == field_length && entries_match(piece, field)) return true;
+  }
 }
 
 bool entries_match(const char* entry, const char* field) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "host/stream.h"
 
@@ -19,5 +20,13 @@ bool next_list_line(host::Stream& list, char (&piece)[kListPieceSize], size_t* l
 // Whole-string equality in which a-z equal A-Z and every other byte must be
 // equal as it is.
 bool entries_match(const char* entry, const char* field);
+// The same for an entry given as a view; it can only match a field of its
+// own length.
+bool entries_match(std::string_view entry, const char* field, size_t field_length);
+
+// Reads the list to its end, one piece at a time, and returns true at the
+// first piece that matches `field` (the pieces of next_list_line; whole
+// lines straight from the stream's buffer where they can be).
+bool list_holds(host::Stream& list, const char* field);
 
 }  // namespace tarnwell

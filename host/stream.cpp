@@ -254,6 +254,22 @@ inline __attribute__((always_inline)) size_t find_line_stop(const unsigned char*
 
 }  // namespace
 
+bool Stream::take_buffered_line(std::string_view* line, size_t max_length) {
+  if (!prepare_read() || saw_ctrl_z_) return false;
+  if (begin_ == end_ && (fill() != kDosOk || end_ == 0)) return false;
+  const unsigned char* start = buffer_ + begin_;
+  const size_t available = std::min(end_ - begin_, max_length + 1);
+  const size_t run = find_line_stop(start, available, mode_ == StreamMode::kText);
+  if (run == available) return false;
+  const size_t ending = start[run] == '\n'                                              ? 1
+                        : start[run] == '\r' && run + 1 < available && start[run + 1] == '\n' ? 2
+                                                                                           : 0;
+  if (!ending) return false;
+  *line = std::string_view(reinterpret_cast<const char*>(start), run);
+  begin_ += run + ending;
+  return true;
+}
+
 // Copies runs of plain text straight out of the buffer: lists of a hundred
 // thousand entries are read line by line, so this is the hot path.
 bool Stream::read_line(char* buffer, size_t size, size_t* length) {

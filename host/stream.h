@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "host/files.h"
 
@@ -65,6 +66,13 @@ class Stream {
   // a NUL-terminated piece of at most size - 1 bytes. size must be > 1.
   // The piece's length (without the NUL) goes to *length when it is given.
   bool read_line(char* buffer, size_t size, size_t* length = nullptr);
+  // The next line without its line end, as a view into the stream's own
+  // buffer (valid until the next call on the stream), when the whole line is
+  // buffered, ends in LF or CR LF, holds no other CR and has at most
+  // max_length characters. Otherwise false, nothing is consumed, and
+  // read_line takes the line the slow way. Readers of long lists use it to
+  // skip the copy.
+  bool take_buffered_line(std::string_view* line, size_t max_length);
 
   // Returns the number of bytes of `data` taken (all, unless the disk
   // refuses them).

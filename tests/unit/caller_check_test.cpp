@@ -100,6 +100,34 @@ TEST(DenyList, LinesArePiecesOfAtMost256CharactersWithoutTheirLineFeed) {
   EXPECT_EQ(pieces[4], expected[4]) << "text after Ctrl-Z is never read";
 }
 
+TEST(DenyList, ListHoldsComparesEveryPieceTheWayTheLinesRead) {
+  const std::string y44(44, 'y');
+  static const struct {
+    const char* name;
+    std::string list;
+    std::string field;
+    bool held;
+  } cases[] = {
+      {"CR LF lines", "one\r\nSpam King\r\nthree\r\n", "SPAM KING", true},
+      {"bare LF lines", "one\nSpam King\n", "spam king", true},
+      {"last line without a line end", "one\r\nSpam King", "Spam King", true},
+      {"a CR inside a line is dropped", "Spam\r King\r\n", "Spam King", true},
+      {"a blank line holds an empty field", "one\r\n\r\nthree\r\n", "", true},
+      {"blanks count", "Spam King \r\n", "Spam King", false},
+      {"nothing after Ctrl-Z", "one\r\n\x1aSpam King\r\n", "Spam King", false},
+      {"the rest of a long line is a piece of its own", std::string(256, 'x') + y44 + "\r\n", y44, true},
+      {"a long line's first piece is an entry too", std::string(256, 'x') + y44 + "\r\n", std::string(256, 'x'), true},
+      {"a 255-character entry", std::string(255, 'z') + "\r\n", std::string(255, 'z'), true},
+  };
+  files_test::TempDir dir;
+  for (const auto& c : cases) {
+    dir.write("list.txt", c.list);
+    host::Stream list;
+    ASSERT_EQ(list.open(dir.path("list.txt").c_str(), host::StreamOpen::kRead, host::StreamMode::kText), 0);
+    EXPECT_EQ(tarnwell::list_holds(list, c.field.c_str()), c.held) << c.name;
+  }
+}
+
 TEST(Settings, KeysOfAnyCaseSetTheirPathsAndTheLaterLineWins) {
   tarnwell::settings = {};
   tarnwell::on_config_keyword("SFUSERDAT", "C:\\BBS\\USERS.DAT");
