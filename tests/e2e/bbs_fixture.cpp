@@ -1,5 +1,8 @@
 #include "bbs_fixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -17,6 +20,17 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 }
 
 }  // namespace
+
+FileLock::FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  locked_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &lock) == 0;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
+}
 
 BbsDirectory::BbsDirectory() {
   for (const auto& entry : std::filesystem::directory_iterator(example_dir())) {

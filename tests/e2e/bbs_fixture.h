@@ -10,6 +10,21 @@
 
 namespace e2e {
 
+// Holds a write lock on a file for as long as it lives, as a BBS updating
+// its user file would.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
 class BbsDirectory : public TempDir {
  public:
   BbsDirectory();  // a copy of examples/bbs

@@ -1,11 +1,8 @@
 // Tarnwell with a remote caller: the caller's line is a pty whose other
 // side the test holds, reached through each serial driver (the FOSSIL
 // service, and the internal UART driver with NoFossil).
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <cstdio>
 
 #include <chrono>
 #include <thread>
@@ -119,11 +116,8 @@ TEST(RemoteCaller, AnIdleCallerIsWarnedAndDisconnectedWhileKeysKeepHimOn) {
     // A user file the door cannot open keeps it in its retry loop, where the
     // kernel watches the caller.
     bbs.write("NOT-THERE-YET.DAT", std::string(315 * 3, '\0'));
-    FILE* held = std::fopen(bbs.file("NOT-THERE-YET.DAT").c_str(), "r+");
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(fileno(held), F_SETLK, &lock), 0);
+    const FileLock held(bbs.file("NOT-THERE-YET.DAT"));
+    ASSERT_TRUE(held.locked());
 
     RemoteCaller caller;
     caller.start_door(bbs.path(), door_env(bbs));
@@ -139,7 +133,6 @@ TEST(RemoteCaller, AnIdleCallerIsWarnedAndDisconnectedWhileKeysKeepHimOn) {
     EXPECT_THAT(caller.received(), HasSubstr("WARNING: Inactivity timeout"));
     EXPECT_THAT(caller.received(), HasSubstr("Maximum user inactivity time has elapsed, please call again."));
     EXPECT_EQ(bbs.log_texts().back(), "User keyboard inactivity time limit exceeded, exiting door");
-    std::fclose(held);
   }
 }
 
@@ -169,11 +162,8 @@ TEST(RemoteCaller, SigtermEndsTheSessionThroughTheExitHook) {
   RemoteBbs bbs(kDrivers[0]);
   bbs.set_line("TARNWELL.CFG", 8, "SFUSERDAT       HELD.DAT");
   bbs.write("HELD.DAT", std::string(315 * 3, '\0'));
-  FILE* held = std::fopen(bbs.file("HELD.DAT").c_str(), "r+");
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fileno(held), F_SETLK, &lock), 0);
+  const FileLock held(bbs.file("HELD.DAT"));
+  ASSERT_TRUE(held.locked());
   RemoteCaller caller;
   caller.start_door(bbs.path(), door_env(bbs));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -182,7 +172,6 @@ TEST(RemoteCaller, SigtermEndsTheSessionThroughTheExitHook) {
   EXPECT_NE(code, -1);
   EXPECT_EQ(bbs.log_texts().back(), "Exiting door");
   EXPECT_EQ(bbs.lines("DOOR.SYS").at(0), "COM1:") << "the drop file is written back";
-  std::fclose(held);
 }
 
 }  // namespace

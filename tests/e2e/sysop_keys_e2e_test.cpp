@@ -1,9 +1,6 @@
 // The sysop's keys on a real console: Tarnwell runs in a tmux pane while the
 // BBS holds the user file locked, so the door sits in its retry loop with
 // the kernel running, and the sysop presses a key.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <regex>
 
 #include <gmock/gmock.h>
@@ -18,26 +15,6 @@ namespace {
 using console_test::TmuxPane;
 using console_test::wait_until;
 using ::testing::HasSubstr;
-
-// Holds a write lock on a file for as long as it lives, as a BBS updating
-// its user file would.
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR)) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    locked_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &lock) == 0;
-  }
-  ~FileLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
 
 struct KeyCase {
   const char* key;        // tmux key name
