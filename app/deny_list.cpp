@@ -24,18 +24,22 @@ bool entries_match(std::string_view entry, const char* field, size_t field_lengt
 }
 
 bool list_holds(host::Stream& list, const char* field) {
-  const size_t field_length = std::strlen(field);
+  struct Wanted {
+    const char* field;
+    size_t length;
+  } wanted{field, std::strlen(field)};
+  const auto matches = [](std::string_view line, void* context) {
+    const Wanted& w = *static_cast<const Wanted*>(context);
+    return entries_match(line, w.field, w.length);
+  };
   char piece[kListPieceSize];
   size_t length = 0;
   for (;;) {
-    std::string_view line;
-    // A piece has room for 256 bytes, the line feed included.
-    if (list.take_buffered_line(&line, kListPieceSize - 2)) {
-      if (entries_match(line, field, field_length)) return true;
-      continue;
-    }
+    // Plain lines straight from the stream's buffer (a piece has room for
+    // 256 bytes, the line feed included); the rest the slow way.
+    if (list.take_buffered_lines(kListPieceSize - 2, matches, &wanted)) return true;
     if (!next_list_line(list, piece, &length)) return false;
-    if (length == field_length && entries_match(piece, field)) return true;
+    if (length == wanted.length && entries_match(piece, field)) return true;
   }
 }
 

@@ -254,20 +254,34 @@ inline __attribute__((always_inline)) size_t find_line_stop(const unsigned char*
 
 }  // namespace
 
+bool Stream::take_buffered_lines(size_t max_length, bool (*visit)(std::string_view line, void* context),
+                                 void* context) {
+  if (!prepare_read()) return false;
+  const bool text = mode_ == StreamMode::kText;
+  for (;;) {
+    if (saw_ctrl_z_) return false;
+    if (begin_ == end_ && (fill() != kDosOk || end_ == 0)) return false;
+    const unsigned char* start = buffer_ + begin_;
+    const size_t available = std::min(end_ - begin_, max_length + 1);
+    const size_t run = find_line_stop(start, available, text);
+    if (run == available) return false;
+    const size_t ending = start[run] == '\n'                                              ? 1
+                          : start[run] == '\r' && run + 1 < available && start[run + 1] == '\n' ? 2
+                                                                                             : 0;
+    if (!ending) return false;
+    begin_ += run + ending;
+    if (visit(std::string_view(reinterpret_cast<const char*>(start), run), context)) return true;
+  }
+}
+
 bool Stream::take_buffered_line(std::string_view* line, size_t max_length) {
-  if (!prepare_read() || saw_ctrl_z_) return false;
-  if (begin_ == end_ && (fill() != kDosOk || end_ == 0)) return false;
-  const unsigned char* start = buffer_ + begin_;
-  const size_t available = std::min(end_ - begin_, max_length + 1);
-  const size_t run = find_line_stop(start, available, mode_ == StreamMode::kText);
-  if (run == available) return false;
-  const size_t ending = start[run] == '\n'                                              ? 1
-                        : start[run] == '\r' && run + 1 < available && start[run + 1] == '\n' ? 2
-                                                                                           : 0;
-  if (!ending) return false;
-  *line = std::string_view(reinterpret_cast<const char*>(start), run);
-  begin_ += run + ending;
-  return true;
+  return take_buffered_lines(
+      max_length,
+      [](std::string_view taken, void* context) {
+        *static_cast<std::string_view*>(context) = taken;
+        return true;
+      },
+      line);
 }
 
 // Copies runs of plain text straight out of the buffer: lists of a hundred

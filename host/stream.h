@@ -73,6 +73,11 @@ class Stream {
   // read_line takes the line the slow way. Readers of long lists use it to
   // skip the copy.
   bool take_buffered_line(std::string_view* line, size_t max_length);
+  // The same for as many lines as are buffered: each goes to visit(line,
+  // context) until visit returns true (then this returns true) or the next
+  // line cannot be taken so (then false; read it with read_line).
+  bool take_buffered_lines(size_t max_length, bool (*visit)(std::string_view line, void* context),
+                           void* context);
 
   // Returns the number of bytes of `data` taken (all, unless the disk
   // refuses them).
