@@ -34,5 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     matches += tarnwell::entries_match(piece, record.name()) + tarnwell::entries_match(piece, record.phone()) +
                tarnwell::entries_match(piece, record.birth_date());
   }
+  // The checker's own way through the list: whole buffered lines where it
+  // can, pieces otherwise; both must agree on whether the name is there.
+  host::Stream again;
+  if (again.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != 0) return 0;
+  host::Stream pieces;
+  if (pieces.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != 0) return 0;
+  bool by_pieces = false;
+  const size_t name_length = std::strlen(record.name());
+  while (!by_pieces && tarnwell::next_list_line(pieces, piece, &length)) {
+    by_pieces = length == name_length && tarnwell::entries_match(piece, record.name());
+  }
+  if (tarnwell::list_holds(again, record.name()) != by_pieces) __builtin_trap();
   return matches < 0;
 }
