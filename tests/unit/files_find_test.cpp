@@ -2,7 +2,6 @@
 // attribute-mask rules, the entry fields, and searches that DOS never ends.
 #include <fcntl.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -137,16 +136,7 @@ TEST_F(FindTest, TheRootOfADriveHasNoDotEntries) {
 }
 
 TEST_F(FindTest, EntriesCarryAttributesTimeDateAndSize) {
-  tm local{};
-  local.tm_year = 1994 - 1900;
-  local.tm_mon = 11;
-  local.tm_mday = 5;
-  local.tm_hour = 13;
-  local.tm_min = 7;
-  local.tm_sec = 42;
-  local.tm_isdst = -1;
-  const utimbuf stamp{mktime(&local), mktime(&local)};
-  ASSERT_EQ(utime(dir.path("DOOR.SYS").c_str(), &stamp), 0);
+  ASSERT_NE(files_test::stamp_1994_12_05_130742(dir.path("DOOR.SYS")), -1);
   uint8_t block[host::kFindBlockSize];
   std::memset(block, 0xAA, sizeof block);
   ASSERT_EQ(posix().find_first(in_dir("door.sys").c_str(), 0, block), host::kDosOk);

@@ -1,7 +1,6 @@
 // Handles of the POSIX files service: create and create-new, access modes,
 // truncating writes, seeks, rename, remove, attributes and file times.
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -244,16 +243,7 @@ TEST_F(HandlesTest, CreatingReadOnlyLeavesTheNewHandleWritable) {
 
 TEST_F(HandlesTest, FileTimeIsTheLastWriteInLocalTime) {
   dir.write("f", "");
-  tm local{};
-  local.tm_year = 1994 - 1900;
-  local.tm_mon = 11;
-  local.tm_mday = 5;
-  local.tm_hour = 13;
-  local.tm_min = 7;
-  local.tm_sec = 42;
-  local.tm_isdst = -1;
-  const utimbuf stamp{mktime(&local), mktime(&local)};
-  ASSERT_EQ(utime(dir.path("f").c_str(), &stamp), 0);
+  ASSERT_NE(files_test::stamp_1994_12_05_130742(dir.path("f")), -1);
   int handle = -1;
   ASSERT_EQ(open("f", host::kAccessRead, &handle), host::kDosOk);
   uint16_t date = 0, time = 0;

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -23,6 +25,23 @@
 #include "host/posix/posix_services.h"
 
 namespace files_test {
+
+// Stamps a file's last write at 1994-12-05 13:07:42 local time, the moment
+// the DOS time tests use (its seconds field holds 21, meaning 42), and
+// returns that moment; -1 when the stamp could not be set.
+inline time_t stamp_1994_12_05_130742(const std::string& path) {
+  tm local{};
+  local.tm_year = 1994 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 5;
+  local.tm_hour = 13;
+  local.tm_min = 7;
+  local.tm_sec = 42;
+  local.tm_isdst = -1;
+  const time_t moment = mktime(&local);
+  const utimbuf times{moment, moment};
+  return utime(path.c_str(), &times) == 0 ? moment : -1;
+}
 
 class TempDir {
  public:

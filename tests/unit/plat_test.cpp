@@ -3,7 +3,6 @@
 #include "door/plat/plat.h"
 
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -88,17 +87,7 @@ class ScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.write("DOOR.SYS", "0123456789");
-    tm local{};
-    local.tm_year = 1994 - 1900;
-    local.tm_mon = 11;
-    local.tm_mday = 5;
-    local.tm_hour = 13;
-    local.tm_min = 7;
-    local.tm_sec = 42;
-    local.tm_isdst = -1;
-    stamp = mktime(&local);
-    const utimbuf times{stamp, stamp};
-    utime(dir.path("DOOR.SYS").c_str(), &times);
+    stamp = files_test::stamp_1994_12_05_130742(dir.path("DOOR.SYS"));
   }
   std::string in_dir(const char* pattern) const { return dir.root() + "\\" + pattern; }
   TempDir dir;
