@@ -59,9 +59,16 @@ class Line {
   // For the idle wait: the descriptor that becomes readable with input (or
   // a hang-up), -1 when none.
   virtual int wait_fd() = 0;
-  // True while the line still holds the descriptor a child program may be
-  // given as its standard input and output; -1 when it has none.
+  // The descriptor a child program may be given as its standard input and
+  // output while the line is up; -1 when it has none.
   virtual int child_fd() = 0;
+  // Around such a child: lend_to_child() sends what is still queued and puts
+  // a terminal back in the settings the door found it in (a plain program
+  // expects the terminal the BBS gave, not the door's raw mode), and
+  // take_back_from_child() makes it raw again. Neither does anything on a
+  // line without child_fd().
+  virtual void lend_to_child() = 0;
+  virtual void take_back_from_child() = 0;
   // What the line is, for messages ("stdio", "/dev/ttyS0", ...).
   virtual const std::string& name() const = 0;
 };

@@ -21,8 +21,10 @@ struct SpawnRequest {
   const std::vector<std::string>* environment = nullptr;  // null = the door's own
   // Run on the sysop's terminal (the console is suspended around the child
   // and the child's standard descriptors are the terminal); otherwise the
-  // child inherits the door's own standard descriptors.
+  // child's standard input, output and error are `caller_fd` (the caller's
+  // line) when it is set, else the door's own.
   bool on_console = false;
+  int caller_fd = -1;
 };
 
 class Process {

@@ -19,3 +19,16 @@ void kx_port_flush_input();
 uint8_t kx_port_read_byte();
 void kx_port_send_byte(uint8_t byte);
 void kx_port_send_block(const uint8_t* pbtBuffer, int16_t nSize);
+
+namespace kestrix {
+
+// Around a program run, between kx_port_close and kx_port_open: the caller's
+// line lent to the child as its standard input, output and error, with a
+// terminal in the settings the door found it in. -1 when there is none to
+// lend (a local session, or a line a child cannot be given, such as a serial
+// device the door opened itself). take_caller_line_back() makes the line the
+// door's again; it does nothing when nothing was lent.
+int lend_caller_line();
+void take_caller_line_back();
+
+}  // namespace kestrix

@@ -73,6 +73,7 @@ Outcome spawn(const char* path, const RunRequest& request) {
     spawn_request.environment = &environment;
   }
   spawn_request.on_console = request.on_console;
+  spawn_request.caller_fd = request.caller_fd;
 
   int exit_code = 0;
   const int dos_error = host::process().spawn(spawn_request, &exit_code);

@@ -54,6 +54,7 @@ struct RunRequest {
   const char* const* arguments = nullptr;    // may be null
   const char* const* environment = nullptr;  // null = the door's own
   bool on_console = false;                   // the sysop's shell
+  int caller_fd = -1;                        // the caller's line, lent
 };
 
 // The path search: as given, then along PATH.

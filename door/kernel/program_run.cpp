@@ -3,9 +3,10 @@
 //
 // The order matters and is kept step by step: the screen is saved before
 // anything can draw on it, the port is drained and closed before the child
-// could want it, and everything is put back (port, time, screen, input,
-// directory) whatever the run's outcome, so that a program that could not
-// be found leaves the door as unchanged as one that ran.
+// could want it (a child may be given the caller's line as its standard
+// descriptors, see com.h), and everything is put back (port, time, screen,
+// input, directory) whatever the run's outcome, so that a program that could
+// not be found leaves the door as unchanged as one that ran.
 //
 // Time away. For the sysop's shell, or with free_program_time, the minute
 // count is moved on by the time spent, so the caller loses nothing. Any
@@ -112,7 +113,10 @@ int kx_run_program(int16_t mode, const char* path, const char* const* arguments,
   request.arguments = arguments;
   request.environment = environment;
   request.on_console = sysop_shell_active != 0;
+  // The sysop's shell is the sysop's: the caller gets nothing of it.
+  if (!request.on_console) request.caller_fd = lend_caller_line();
   const Outcome outcome = search_and_run(path, request);
+  take_caller_line_back();
 
   kx_port_open();
   account_for_time_away(started);

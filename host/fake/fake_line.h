@@ -45,7 +45,9 @@ class FakeLine : public Line {
   bool cts() override { return cts_on; }
   void set_rate(uint32_t bits_per_second) override;
   int wait_fd() override { return fd; }
-  int child_fd() override { return -1; }
+  int child_fd() override { return child; }
+  void lend_to_child() override { lent_to_child = child >= 0; }
+  void take_back_from_child() override { lent_to_child = false; }
   const std::string& name() const override { return name_; }
 
   // The caller sends these bytes; the door's next reads find them.
@@ -64,6 +66,7 @@ class FakeLine : public Line {
   // Lowering DTR hangs up, as on lines without modem wires.
   bool hang_up_on_dtr_low = false;
   int fd = -1;
+  int child = -1;  // what child_fd() reports
 
   // What the door did.
   std::string written;
@@ -75,6 +78,7 @@ class FakeLine : public Line {
   int writes = 0;                 // write() calls that offered bytes
   int input_discards = 0;
   int output_discards = 0;
+  bool lent_to_child = false;  // between lend_to_child and take_back
 
  private:
   std::string name_;

@@ -63,6 +63,7 @@ bool RawMode::enter(int fd, void (*extra)(termios&)) {
   termios session = slot.settings;
   make_raw(session);
   if (extra) extra(session);
+  session_ = session;
   slot.fd = fd;
   slot.armed = 1;  // armed before the change, so no way out misses it
   slot_ = free_slot;
@@ -86,6 +87,14 @@ void RawMode::restore() {
   if (slot_ < 0) return;
   restore_slot(saved[slot_]);
   slot_ = -1;
+}
+
+void RawMode::lend() {
+  if (slot_ >= 0) tcsetattr(saved[slot_].fd, TCSANOW, &saved[slot_].settings);
+}
+
+void RawMode::take_back() {
+  if (slot_ >= 0) tcsetattr(saved[slot_].fd, TCSANOW, &session_);
 }
 
 void restore_all_raw_modes() {

@@ -16,7 +16,8 @@
 //
 // Offers:
 //   make_raw(termios&)       the session settings, applied to a copy
-//   RawMode                  enter(fd, extra) / restore(), one per descriptor
+//   RawMode                  enter(fd, extra) / restore(), one per descriptor,
+//                            and lend() / take_back() around a child program
 //   restore_all_raw_modes()  what the exit list and the emergency path run
 #pragma once
 
@@ -42,9 +43,16 @@ class RawMode {
   // Puts the saved settings back; harmless when not entered or repeated.
   void restore();
   bool active() const { return slot_ >= 0; }
+  // Around a child program: the saved settings for the child, then the
+  // session's again. The saved ones stay what they were at enter(), so a
+  // child that leaves the terminal changed does not change what the door
+  // restores at the end. Harmless when not entered.
+  void lend();
+  void take_back();
 
  private:
   int slot_ = -1;
+  termios session_{};
 };
 
 // Restores every terminal still in raw mode. Async-signal-safe.

@@ -23,8 +23,9 @@ namespace {
 constexpr int kNegotiationReads = 8;
 // discard_input() stops here against a peer that floods.
 constexpr size_t kDiscardLimit = 1 << 20;
-// At close, the queue gets this long to go out, and gives up sooner when
-// the peer takes nothing for kCloseStallMs.
+// At close, and before a child is given the line, the queue gets this long
+// to go out, and gives up sooner when the peer takes nothing for
+// kCloseStallMs.
 constexpr int kCloseDrainMs = 2000;
 constexpr int kCloseStallMs = 500;
 // Reads and writes go to the kernel in pieces of at most this.
@@ -74,7 +75,7 @@ StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, boo
 StreamLine::~StreamLine() {
   unregister_line(this);
   if (closed_) return;
-  drain_before_close();
+  drain_queue();
   write_raw_.restore();
   read_raw_.restore();
   if (!descriptors_.owned) return;
@@ -196,6 +197,21 @@ void StreamLine::set_dtr(bool on) {
 int StreamLine::wait_fd() { return closed_ || hung_up_ ? -1 : read_fd_; }
 
 int StreamLine::child_fd() { return closed_ ? -1 : descriptors_.child_fd; }
+
+void StreamLine::lend_to_child() {
+  if (child_fd() < 0) return;
+  // The child writes straight to the descriptor: what the door wrote goes
+  // first.
+  drain_queue();
+  read_raw_.lend();
+  write_raw_.lend();
+}
+
+void StreamLine::take_back_from_child() {
+  if (child_fd() < 0) return;
+  read_raw_.take_back();
+  write_raw_.take_back();
+}
 
 void StreamLine::prepare_wait(std::vector<pollfd>* watched) {
   watch_read_ = watch_write_ = -1;
@@ -326,7 +342,7 @@ void StreamLine::pop(size_t count) {
   }
 }
 
-void StreamLine::drain_before_close() {
+void StreamLine::drain_queue() {
   const int64_t deadline = monotonic_ms() + kCloseDrainMs;
   pump();
   while (queued() > 0 && !hung_up_) {

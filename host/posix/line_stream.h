@@ -77,6 +77,8 @@ class StreamLine : public Line {
   void set_rate(uint32_t) override {}
   int wait_fd() override;
   int child_fd() override;
+  void lend_to_child() override;
+  void take_back_from_child() override;
   const std::string& name() const override { return name_; }
 
   // Raw mode on each descriptor that is a terminal, with `extra` (may be
@@ -100,7 +102,7 @@ class StreamLine : public Line {
   size_t raw_read(uint8_t* buffer, size_t size);
   size_t raw_write(const uint8_t* data, size_t size);
   void pump();
-  void drain_before_close();
+  void drain_queue();
   size_t queued() const { return queue_.size() - queue_head_; }
   void pop(size_t count);
 

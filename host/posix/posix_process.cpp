@@ -112,9 +112,9 @@ int PosixProcess::spawn(const SpawnRequest& request, int* exit_code) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const int terminal = request.on_console ? console().terminal_fd() : -1;
-  if (terminal >= 0) {
-    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+  const int standard = request.on_console ? console().terminal_fd() : request.caller_fd;
+  if (standard >= 0) {
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, standard, fd);
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

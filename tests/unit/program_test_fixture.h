@@ -24,11 +24,17 @@
 namespace program_test {
 
 // FakeProcess cannot do anything while a child runs; this one calls `during`
-// (to move the clock or look at the screen) and may refuse single programs.
+// (to move the clock or look at the screen), may refuse single programs, and
+// may hand the children to a real process service while its exit stays the
+// fake's.
 class ActingProcess : public host::fake::FakeProcess {
  public:
   int spawn(const host::SpawnRequest& request, int* exit_code) override {
     if (during) during(request);
+    if (spawn_with) {
+      spawned.push_back(request);
+      return spawn_with->spawn(request, exit_code);
+    }
     const int result = FakeProcess::spawn(request, exit_code);
     const auto refused = refusals.find(request.path);
     return refused == refusals.end() ? result : refused->second;
@@ -36,6 +42,7 @@ class ActingProcess : public host::fake::FakeProcess {
 
   std::function<void(const host::SpawnRequest&)> during;
   std::map<std::string, int> refusals;  // host path -> DOS error of spawn
+  host::Process* spawn_with = nullptr;   // runs real children when set
 };
 
 class ProgramTest : public ::testing::Test {
