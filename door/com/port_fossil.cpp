@@ -53,16 +53,22 @@ void fossil_flush_input() { fossil_call(kFossilPurgeInput); }
 uint8_t fossil_read_byte() { return static_cast<uint8_t>(fossil_call(kFossilReceiveWait).ax); }
 
 void fossil_send_byte(uint8_t byte) {
-  while (fossil_call(kFossilTransmitNoWait, byte).ax == 0) kx_poll();
+  SendWait wait;
+  while (fossil_call(kFossilTransmitNoWait, byte).ax == 0) {
+    kx_poll();
+    if (!wait.again()) return;
+  }
 }
 
 void fossil_send_block(const uint8_t* bytes, uint16_t size) {
   uint16_t remaining = size;
+  SendWait wait;
   for (;;) {
     const uint16_t taken = fossil_call(kFossilWriteBlock, 0, remaining, bytes).ax;
     if (taken >= remaining) return;
     kx_poll();
     kx_yield_cpu();
+    if (!wait.again(taken != 0)) return;
     bytes += taken;
     remaining = static_cast<uint16_t>(remaining - taken);
   }

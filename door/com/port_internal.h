@@ -10,6 +10,7 @@
 //   kDriverFossil, kDriverUart   the values of kx_control.port_driver
 //   fossil_call              one INT 14h call for the control block's port
 //   fossil_*                 the FOSSIL half of each operation after open
+//   SendWait                 how long a send waits for room
 #pragma once
 
 #include <cstdint>
@@ -55,5 +56,26 @@ void fossil_flush_input();
 uint8_t fossil_read_byte();
 void fossil_send_byte(uint8_t byte);
 void fossil_send_block(const uint8_t* bytes, uint16_t size);
+
+// The wait of a send that finds no room, looked at between the driver's own
+// steps. Outside a kernel step it lasts as long as it must: the step run
+// between looks ends the session when time, the idle limit, carrier or the
+// sysop say so. Inside one (a kernel text on its way out) no step can run,
+// and a caller who stopped reading without hanging up would hold the door,
+// and the sysop's keys, for ever; there the wait gives the processor away
+// between looks and gives up once nothing has gone for kStalledSendTicks,
+// and the send drops the rest.
+class SendWait {
+ public:
+  static constexpr uint32_t kStalledSendTicks = 192;  // about 10.5 seconds
+
+  SendWait();
+  // False when the send should give up. `moved`: bytes went since the last
+  // look.
+  bool again(bool moved = false);
+
+ private:
+  uint32_t last_progress_;
+};
 
 }  // namespace kestrix

@@ -7,7 +7,8 @@
 // step and a time-slice release between them. Between two looks the UART
 // models on the bus are given their turn (service()), as the hardware would
 // have worked meanwhile; without it a loop whose kernel step touches no port
-// (carrier checks switched off) would wait forever.
+// (carrier checks switched off) would wait forever. A send from inside a
+// kernel step gives up on a caller who stopped reading (SendWait).
 //
 // A port that was never opened remotely (port_driver 0) has no line behind
 // it: its queries answer 0 (no carrier, nothing pending or waiting) and what
@@ -43,15 +44,18 @@ uint8_t uart_read_byte() {
 }
 
 void uart_send_byte(uint8_t byte) {
+  SendWait wait;
   while (!uart_has_room()) {
     kx_poll();
     let_hardware_run();
+    if (!wait.again()) return;
   }
   uart_put_byte(byte);
 }
 
 void uart_send_block(const uint8_t* bytes, uint16_t size) {
   uint16_t remaining = size;
+  SendWait wait;
   for (;;) {
     const uint16_t queued = uart_put_block(bytes, remaining);
     bytes += queued;
@@ -59,6 +63,7 @@ void uart_send_block(const uint8_t* bytes, uint16_t size) {
     if (remaining == 0) return;
     kx_poll();
     kx_yield_cpu();
+    if (!wait.again(queued != 0)) return;
   }
 }
 

@@ -13,4 +13,6 @@ namespace kestrix {
 // Session start's setting of the kernel clocks (calendar seconds `now`):
 // status refresh in 3 s, the idle clock from now, the next minute in 60 s.
 void kernel_start_clocks(int64_t now);
+// True while a kernel step runs, when kx_poll() returns at once.
+bool kernel_step_running();
 }  // namespace kestrix

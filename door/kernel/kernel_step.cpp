@@ -170,6 +170,8 @@ void kernel_start_clocks(int64_t now) {
 using namespace kestrix;
 using namespace kestrix::kernel;
 
+bool kestrix::kernel_step_running() { return kernel_state.in_kernel; }
+
 void kx_poll() {
   ensure_session();
   KernelState& k = kernel_state;

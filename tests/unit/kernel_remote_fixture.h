@@ -1,0 +1,202 @@
+// A remote session for the kernel tests: the started session of
+// kernel_test_fixture.h, turned remote by opening COM1 at 38400 bit/s over a
+// fake caller's line, through either serial driver (the test's parameter):
+//   FOSSIL        the host's FOSSIL service, with no UART on the bus
+//   internal UART the door's own driver on the PC bus with its 16550 and
+//                 8259 models, the FOSSIL left alone (NoFossil)
+// The idle wait advances the fake clock and gives the FOSSIL service and the
+// bus their turn, as the host's own idle wait does, so that output drains and
+// a hang-up's carrier wait ends while the door sleeps.
+//
+// Offers: the line (feed bytes, drop carrier, read what the caller got),
+// caller_got() to read it after the driver has been given its turn,
+// screen_shows() for the sysop's side, exit_of_step_at(), which runs a
+// step that may end the session and leaves whatever log the test opened
+// in place of the fixture's recording one, and fail_waits_after(), which
+// turns a door waiting for ever into a failure.
+//
+// The library variables the session end and the port read, and the internal
+// driver's state (its rings aside), are put back after each test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "door/com/com.h"
+#include "door/com/port_internal.h"
+#include "door/com/uart_port.h"
+#include "host/fake/fake_line.h"
+#include "host/fossil_service.h"
+#include "host/pc_bus.h"
+#include "kernel_test_fixture.h"
+
+namespace kernel_test {
+
+enum class Driver { Fossil, Uart };
+
+inline std::string driver_name(const ::testing::TestParamInfo<Driver>& info) {
+  return info.param == Driver::Fossil ? "Fossil" : "Uart";
+}
+
+// Sleeping lets the drivers move bytes, then the time passes.
+class DriverIdle : public host::Idle {
+ public:
+  explicit DriverIdle(host::fake::FakeClock& clock) : clock_(clock) {}
+  void wait(int max_ms) override {
+    host::bus().service();
+    host::fossil().service();
+    clock_.advance_ms(max_ms > 0 ? max_ms : 1);
+    // A door that waits for ever fails its test instead of hanging it.
+    if (clock_.now_ms() > give_up_at_ms) throw std::runtime_error("the door waited for ever");
+  }
+  void add_source(int, short) override {}
+  void remove_source(int) override {}
+
+  int64_t give_up_at_ms = INT64_MAX;
+
+ private:
+  host::fake::FakeClock& clock_;
+};
+
+// Nothing on the bus: the FOSSIL runs must have no UART model that would
+// read the caller's line behind the service's back.
+class EmptyBus : public host::Bus {
+ public:
+  uint8_t inp(uint16_t) override { return 0xFF; }
+  void outp(uint16_t, uint8_t) override {}
+  void disable() override { enabled_ = false; }
+  void enable() override { enabled_ = true; }
+  bool interrupts_enabled() override { return enabled_; }
+  host::InterruptHandler get_vector(uint8_t) override { return nullptr; }
+  void set_vector(uint8_t, host::InterruptHandler) override {}
+  uint16_t bios_com_address(int) override { return 0; }
+  void service() override {}
+
+ private:
+  bool enabled_ = true;
+};
+
+class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface<Driver> {
+ protected:
+  static constexpr uint32_t kBaud = 38400;
+
+  void SetUp() override {
+    KernelTest::SetUp();
+    saved_uart_ = kestrix::uart;
+    saved_start_baud_ = kestrix::start_baud;
+    saved_start_time_ = kestrix::session_start_time;
+    saved_start_minutes_ = kestrix::start_minutes_left;
+    saved_locked_rate_ = kestrix::locked_rate;
+    saved_port_override_ = kestrix::port_override;
+    // The rings are the driver's to keep; the rest starts as at program start.
+    kestrix::uart_port fresh = {};
+    fresh.rx_ring = kestrix::uart.rx_ring;
+    fresh.rx_size = kestrix::uart.rx_size;
+    fresh.tx_ring = kestrix::uart.tx_ring;
+    fresh.tx_size = kestrix::uart.tx_size;
+    kestrix::uart = fresh;
+    kestrix::locked_rate = kestrix::kNoLockedRate;
+    kestrix::port_override = kestrix::kNoPortOverride;
+
+    wiring_ = std::make_unique<Wiring>(fake.clock);
+    line = &wiring_->line;
+    wiring_->ports.attach(0, line, false);
+    host::Services mine;
+    mine.serial_ports = &wiring_->ports;
+    mine.fossil = &wiring_->fossil;
+    mine.bus = GetParam() == Driver::Uart ? static_cast<host::Bus*>(&wiring_->pc_bus)
+                                          : &wiring_->empty_bus;
+    mine.idle = &wiring_->idle;
+    previous_ = host::install(mine);
+
+    // As session start leaves a remote caller on COM1.
+    kx_control.port_number = 0;
+    kx_control.baud = kBaud;
+    kx_control.fossil_disabled = GetParam() == Driver::Uart;
+    kestrix::start_baud = kBaud;
+    kestrix::session_start_time = start_;
+    kestrix::start_minutes_left = kx_control.caller_minutes_left;
+    kx_port_open();
+    ASSERT_EQ(kx_control.port_driver,
+              GetParam() == Driver::Fossil ? kestrix::kDriverFossil : kestrix::kDriverUart);
+  }
+
+  void TearDown() override {
+    if (kestrix::session_started) kx_port_close();  // an ended session has closed it
+    host::install(previous_);
+    line = nullptr;
+    wiring_.reset();
+    // The rings the driver holds now stay its own.
+    kestrix::uart_port back = saved_uart_;
+    back.rx_ring = kestrix::uart.rx_ring;
+    back.rx_size = kestrix::uart.rx_size;
+    back.tx_ring = kestrix::uart.tx_ring;
+    back.tx_size = kestrix::uart.tx_size;
+    kestrix::uart = back;
+    kestrix::start_baud = saved_start_baud_;
+    kestrix::session_start_time = saved_start_time_;
+    kestrix::start_minutes_left = saved_start_minutes_;
+    kestrix::locked_rate = saved_locked_rate_;
+    kestrix::port_override = saved_port_override_;
+    KernelTest::TearDown();
+  }
+
+  // What the caller has received, once the driver has sent what it holds
+  // (a closed port has already handed its last bytes on, or lost them).
+  std::string caller_got() {
+    for (int turn = 0; turn < 100 && kestrix::session_started; ++turn) {
+      if (kx_port_output_pending() == 0) break;
+      wiring_->idle.wait(1);
+    }
+    return line->written;
+  }
+
+  // Whether a row of the local screen's user area holds `words`.
+  bool screen_shows(const std::string& words) {
+    for (int row = 1; row <= 23; ++row) {
+      if (text(row).find(words) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Like ending_step_at, but the session end tells whatever log is open.
+  int exit_of_step_at(int64_t seconds) {
+    try {
+      step_at(seconds);
+    } catch (const host::fake::ExitCalled& exit) {
+      return exit.code;
+    }
+    return -1;
+  }
+
+  // Sleeping past `seconds` of session time throws: a door stuck in a wait.
+  void fail_waits_after(int64_t seconds) { wiring_->idle.give_up_at_ms = (start_ + seconds) * 1000; }
+
+  // The caller's end, fresh for every SetUp.
+  host::fake::FakeLine* line = nullptr;
+
+ private:
+  // The serial side, made anew by each SetUp so that a table of cases that
+  // sets up again starts from a clean line and drivers.
+  struct Wiring {
+    explicit Wiring(host::fake::FakeClock& clock) : idle(clock) {}
+    host::fake::FakeLine line{"COM1 line"};
+    host::fake::FakeSerialPorts ports;
+    host::FossilService fossil;
+    host::PcBus pc_bus;
+    EmptyBus empty_bus;
+    DriverIdle idle;
+  };
+  std::unique_ptr<Wiring> wiring_;
+  host::Services previous_;
+  kestrix::uart_port saved_uart_ = {};
+  uint32_t saved_start_baud_ = 0;
+  int64_t saved_start_time_ = 0;
+  int16_t saved_start_minutes_ = 0;
+  uint32_t saved_locked_rate_ = 0;
+  uint8_t saved_port_override_ = 0;
+};
+
+}  // namespace kernel_test
