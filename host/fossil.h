@@ -35,8 +35,9 @@ class Fossil {
   virtual ~Fossil() = default;
   // One INT 14h call; the registers come back changed as the function says.
   virtual void call(FossilRegisters& registers) = 0;
-  // Moves bytes between the buffers of every initialised port and its line;
-  // the idle wait calls it so that output drains while the door sleeps.
+  // Hands the buffered output of every initialised port to its line; the
+  // idle wait calls it so that output drains while the door sleeps. Input
+  // is left in the line, where it wakes the wait, until the door asks.
   virtual void service() {}
 };
 

@@ -38,6 +38,21 @@ bool hidden_by_environment() {
   return value == "off";
 }
 
+// The transmit half of a pump (Port is FossilService's, deduced): as much of
+// the buffer as the line takes, in at most two pieces. CTS is asked once per
+// pump, not per byte.
+template <typename Port>
+void hand_on_output(Port& port, Line& line) {
+  if (port.tx.count == 0 || (port.cts_flow && !line.cts())) return;
+  while (port.tx.count > 0) {
+    size_t piece = 0;
+    const uint8_t* bytes = port.tx.front_piece(&piece);
+    const size_t taken = line.write(bytes, piece);
+    port.tx.consume(taken);
+    if (taken < piece) break;
+  }
+}
+
 }  // namespace
 
 uint8_t FossilService::Ring::take() {
@@ -91,16 +106,7 @@ void FossilService::pump(int port_number, Port& port) {
     port.tx.clear();  // nothing connected: output goes nowhere
     return;
   }
-  // CTS is asked once per pump, not per byte.
-  if (port.tx.count > 0 && (!port.cts_flow || line->cts())) {
-    while (port.tx.count > 0) {
-      size_t piece = 0;
-      const uint8_t* bytes = port.tx.front_piece(&piece);
-      const size_t taken = line->write(bytes, piece);
-      port.tx.consume(taken);
-      if (taken < piece) break;
-    }
-  }
+  hand_on_output(port, *line);
   // The line is asked again only when the door has taken everything, so
   // reading byte by byte costs one read per batch, not one per byte.
   if (port.rx.count == 0) {
@@ -238,9 +244,18 @@ void FossilService::call(FossilRegisters& r) {
   }
 }
 
+// Output only. The idle wait calls this just before it sleeps, right after
+// the door last asked for input: a byte read from the line now would sit in
+// the receive buffer, which poll() cannot see, for the whole sleep. Left in
+// the line it wakes the wait, and the door's next call (02h, 03h) reads it.
 void FossilService::service() {
   for (auto& [port_number, port] : ports_) {
-    if (port.active) pump(port_number, port);
+    if (!port.active) continue;
+    if (Line* line = serial_ports().line(port_number)) {
+      hand_on_output(port, *line);
+    } else {
+      port.tx.clear();  // nothing connected: output goes nowhere
+    }
   }
 }
 

@@ -2,10 +2,12 @@
 //
 // Principles of operation. Each port that function 04h initialised has a
 // receive and a transmit buffer of its own. Bytes move between them and the
-// port's line (host::serial_ports().line) in batches, in service() and in
-// the calls that need them (00h, 02h, 03h, 04h, 05h, 19h, and 0Bh when its
-// buffer is full): one read once the door has taken every received byte,
-// and at most two writes, one for each piece of the transmit buffer around
+// port's line (host::serial_ports().line) in batches, in the calls that
+// need them (00h, 02h, 03h, 04h, 05h, 19h, and 0Bh when its buffer is
+// full), and output only in service(), which the idle wait calls before it
+// sleeps (a byte taken in then would sit unseen for the whole sleep; left
+// in the line it wakes the wait): one read once the door has taken every
+// received byte, and at most two writes, one for each piece of the transmit buffer around
 // its end. Single bytes from 0Bh wait for the next pump, so a door that
 // sends byte by byte still costs one write per batch. A port not
 // initialised is never pumped, so its line keeps its bytes for whoever else

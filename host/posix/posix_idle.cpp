@@ -14,16 +14,20 @@
 
 namespace host {
 
-// Devices and drivers move line bytes before the sleep (so what they can
-// take is taken and what they hold is handed on) and after it (what woke us
-// is served at once). The lines themselves add what to wake for: input, and
-// room for output they still hold, so queued output keeps moving while the
-// door sleeps. Input that was seen and not read since is left out, so a
-// driver whose buffer is full does not turn the wait into a spin.
+// Before the sleep the drivers only hand on what they hold for the line
+// (the FOSSIL service's queued output); after it, devices and drivers serve
+// what woke us at once. No driver takes input before the sleep: the door
+// has just looked at its port, and a byte taken now would wait unseen in a
+// driver's buffer, or the door's receive ring, for the whole sleep. Left in
+// the line, it wakes the wait instead. The UART models need no turn before
+// the sleep: every port access the door made with interrupts enabled was a
+// pump point. The lines themselves add what to wake for: input, and room
+// for output they still hold, so queued output keeps moving while the door
+// sleeps. Input that was seen and not read since is left out, so a driver
+// whose buffer is full does not turn the wait into a spin.
 void PosixIdle::wait(int max_ms) {
   process().check_signals();
   console().refresh();
-  bus().service();
   fossil().service();
 
   std::vector<pollfd> watched = sources_;

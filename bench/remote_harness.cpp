@@ -1,0 +1,331 @@
+// The remote-session harness of remote_harness.h.
+#include "bench/remote_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/kernel/input_buffer.h"
+#include "door/kernel/kernel.h"
+#include "door/kernel/kernel_internal.h"
+#include "door/kernel/status.h"
+#include "door/scrn/scrn.h"
+#include "door/session/defaults.h"
+#include "door/session/library_state.h"
+#include "host/posix/line_raw_mode.h"
+
+namespace bench_remote {
+namespace {
+
+const std::filesystem::path kArt =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" / "art";
+
+constexpr uint32_t kBaud = 38400;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kCatTimeoutSeconds = 30;
+
+std::string art_without_sauce(const char* relative) {
+  std::ifstream in(kArt / relative, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  std::string bytes = all.str();
+  const size_t end = bytes.find("\x1aSAUCE00");
+  if (end != std::string::npos) bytes.resize(end);
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return bytes;
+}
+
+// The control block as session start leaves it for a remote ANSI caller who
+// answered "non-stop" (no page prompts to wait on), before the port opens.
+void remote_session_fields() {
+  std::memset(&kx_control, 0, sizeof kx_control);
+  kestrix::kernel::kernel_state = {};
+  kestrix::session_started = 1;
+  kestrix::locked_rate = kestrix::kNoLockedRate;
+  kestrix::port_override = kestrix::kNoPortOverride;
+  kestrix::fill_empty_tables();
+  kestrix::apply_default_colours();
+  kestrix::set_default_texts();
+  kestrix::fill_empty_log_texts();
+  kestrix::set_default_sysop_keys();
+  kestrix::input_buffer_allocate(0);
+
+  kx_control.baud = kBaud;
+  kx_control.port_number = 0;
+  kx_control.caller_minutes_left = 60;
+  kx_control.caller_ansi = 1;
+  kx_control.caller_screen_rows = 24;
+  kx_control.caller_keyboard_on = 1;
+  kx_control.stop_key_honoured = 1;
+  kx_control.pause_key_honoured = 1;
+  kx_control.more_prompts_on = 0;
+  kx_control.send_files_raw = 1;
+  kx_control.attribute_code_char = 0x40;
+  kx_control.colour_delimiter_char = 0x60;
+  kx_control.inactivity_seconds = 200;
+  kx_control.inactivity_warning_seconds = 10;
+  kx_control.current_attribute = -1;
+}
+
+// What session start does after the port opened: kernel clocks, local
+// screen with the status line on rows 24 and 25.
+void start_screen_and_status_line() {
+  kestrix::kernel_start_clocks(host::clock().seconds());
+  kx_control.status_line_on = 1;
+  phys_setup();
+  phys_set_window(1, 1, 80, 23);
+  kx_control.active_status_drawer = kestrix::builtin_status_drawer;
+  kx_control.active_status_drawer(20);
+  kx_show_status_line(0);
+}
+
+}  // namespace
+
+const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "fossil" : "uart"; }
+
+const std::string& megabyte_art_file(size_t* size) {
+  static size_t bytes = 0;
+  static const std::string name = [] {
+    const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
+                               art_without_sauce("wwiv/gfiles/lpsearch.ans") +
+                               art_without_sauce("enigma/general/WELCOME1.ANS");
+    std::string content;
+    while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
+    const std::string path = (std::filesystem::temp_directory_path() / "kestrix_remote_bench.ANS").string();
+    std::ofstream(path, std::ios::binary) << content;
+    bytes = content.size();
+    return path;
+  }();
+  *size = bytes;
+  return name;
+}
+
+// --- PtyCaller ---
+
+PtyCaller::PtyCaller() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0) return;
+  const char* name = grantpt(master_) == 0 && unlockpt(master_) == 0 ? ptsname(master_) : nullptr;
+  if (name == nullptr) {
+    ::close(master_);
+    master_ = -1;
+    return;
+  }
+  slave_path_ = name;
+  termios raw{};
+  if (tcgetattr(master_, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(master_, TCSANOW, &raw);
+  }
+}
+
+PtyCaller::~PtyCaller() {
+  stop();
+  if (master_ >= 0) ::close(master_);
+}
+
+void PtyCaller::start(std::function<void(PtyCaller&)> body) {
+  stop();
+  stop_ = false;
+  thread_ = std::thread([this, body = std::move(body)] { body(*this); });
+}
+
+void PtyCaller::stop() {
+  {
+    std::lock_guard<std::mutex> hold(sleep_mutex_);
+    stop_ = true;
+  }
+  sleep_wake_.notify_all();
+  join();
+}
+
+void PtyCaller::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool PtyCaller::wait_readable(int ms) {
+  if (stopping()) return false;
+  pollfd ready{master_, POLLIN, 0};
+  const int got = poll(&ready, 1, ms);
+  if (got > 0 && (ready.revents & POLLIN)) return true;
+  // A closed slave shows as POLLHUP at once: without the sleep the caller
+  // would spin until the next slave opens.
+  if (got > 0) sleep_ms(1);
+  return false;
+}
+
+bool PtyCaller::sleep_ms(int ms) {
+  std::unique_lock<std::mutex> hold(sleep_mutex_);
+  return !sleep_wake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
+}
+
+// --- ByteCount ---
+
+void ByteCount::drain(PtyCaller& caller) {
+  std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+  while (!caller.stopping()) {
+    if (!caller.wait_readable(20)) continue;
+    for (;;) {
+      const ssize_t got = ::read(caller.master(), buffer.get(), kReadChunk);
+      if (got <= 0) break;
+      last_byte_ = Clock::now().time_since_epoch().count();
+      received_ += static_cast<uint64_t>(got);
+    }
+  }
+}
+
+bool ByteCount::wait_for(uint64_t total, Clock::duration timeout, const std::function<void()>& between,
+                         Clock::time_point* last) {
+  const auto deadline = Clock::now() + timeout;
+  while (received() < total) {
+    if (Clock::now() > deadline) return false;
+    between();
+  }
+  *last = last_byte();
+  return true;
+}
+
+// --- RemoteDoor ---
+
+bool RemoteDoor::RunSerialPorts::open(int port, std::string* error) {
+  if (lines_.count(port)) return true;
+  std::unique_ptr<host::Line> line = host::open_line(host::line_for_com_port(port), error);
+  if (!line) return false;
+  lines_[port] = std::move(line);
+  return true;
+}
+
+host::Line* RemoteDoor::RunSerialPorts::line(int port) {
+  const auto found = lines_.find(port);
+  return found == lines_.end() ? nullptr : found->second.get();
+}
+
+RemoteDoor::RemoteDoor(const std::string& slave_path, Driver driver) {
+  if (const char* com1 = getenv("KESTRIX_COM1")) {
+    had_com1_ = true;
+    previous_com1_ = com1;
+  }
+  setenv("KESTRIX_COM1", slave_path.c_str(), 1);
+
+  std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
+  saved_started_ = kestrix::session_started;
+  host::Services mine;
+  mine.serial_ports = &ports_;
+  mine.fossil = &fossil_;
+  mine.bus = &bus_;
+  mine.idle = &idle_;
+  mine.console = &console_;
+  previous_ = host::install(mine);
+
+  remote_session_fields();
+  kx_control.fossil_disabled = driver == Driver::kInternalUart ? 1 : 0;
+  kx_port_open();
+  const uint8_t wanted = driver == Driver::kFossil ? 1 : 2;
+  if (kx_control.port_driver != wanted) {
+    error_ = std::string("the port did not open with the ") + driver_name(driver) +
+             " driver (is KESTRIX_FOSSIL=off set?)";
+  }
+  start_screen_and_status_line();
+}
+
+RemoteDoor::~RemoteDoor() {
+  kx_port_close();
+  host::install(previous_);
+  std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
+  kestrix::session_started = saved_started_;
+  kestrix::kernel::kernel_state = {};
+  if (had_com1_) {
+    setenv("KESTRIX_COM1", previous_com1_.c_str(), 1);
+  } else {
+    unsetenv("KESTRIX_COM1");
+  }
+}
+
+// --- cat ---
+
+namespace {
+
+// One run of cat; the seconds from its start to the last byte at the
+// caller, or a negative number on failure.
+double one_cat_run(const std::string& file, size_t size, std::string* error) {
+  ByteCount count;  // outlives the caller's thread, which fills it
+  PtyCaller caller;
+  if (!caller.ok()) {
+    *error = "cannot make a pty";
+    return -1;
+  }
+  // The parent holds the slave open until everything has been read, so the
+  // master never sees the hang-up before the last bytes.
+  const int slave = ::open(caller.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+    *error = "cannot open the pty's slave";
+    if (slave >= 0) ::close(slave);
+    return -1;
+  }
+  // Raw as the door makes its line (the device kind's extra wire flags do
+  // nothing on a pty).
+  host::make_raw(raw);
+  tcsetattr(slave, TCSANOW, &raw);
+
+  caller.start([&count](PtyCaller& self) { count.drain(self); });
+  const char* argv[] = {"cat", file.c_str(), nullptr};
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    // Async-signal-safe calls only: the parent has threads.
+    dup2(slave, STDOUT_FILENO);
+    execv("/bin/cat", const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  if (child < 0) {
+    *error = "cannot fork";
+    ::close(slave);
+    return -1;
+  }
+  Clock::time_point last;
+  const bool all = count.wait_for(size, std::chrono::seconds(kCatTimeoutSeconds),
+                                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, &last);
+  if (!all) kill(child, SIGKILL);  // cat stuck: the run fails, the bench goes on
+  int status = 0;
+  waitpid(child, &status, 0);
+  caller.stop();
+  ::close(slave);
+  if (!all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = "cat did not deliver the whole file";
+    return -1;
+  }
+  return std::chrono::duration<double>(last - start).count();
+}
+
+}  // namespace
+
+double cat_megabytes_per_second(const std::string& file, size_t size, int runs, std::string* error) {
+  double seconds = 0;
+  for (int run = 0; run < runs; ++run) {
+    const double one = one_cat_run(file, size, error);
+    if (one < 0) return 0;
+    seconds += one;
+  }
+  return seconds > 0 ? static_cast<double>(size) * runs / seconds / 1e6 : 0;
+}
+
+double thread_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace bench_remote

@@ -1,0 +1,171 @@
+// Remote sessions for benchmarks: a real door session on the POSIX host,
+// its caller at the master end of a pseudo-terminal.
+//
+// Principles of operation.
+//   - The pty is the BBS's: the harness makes it and keeps the master, and
+//     the door opens the slave by its path (KESTRIX_COM1=/dev/pts/N), which
+//     is the terminal a BBS starts a door on. The line kind "pty" would have
+//     the door make the pty and hand the master out, which no BBS does;
+//     "stdio" would make the benchmark's own output the caller's line. So
+//     the door's line is the device kind on the slave: raw mode, the modem
+//     wire ioctls a pty refuses, carrier as "the master is still open".
+//   - The caller is a thread of the harness (PtyCaller) that does only
+//     caller things on the master: drain and count, type and time echoes,
+//     stay silent. The door side is the benchmark's own thread, and nothing
+//     else touches the library.
+//   - Each RemoteDoor installs its own instances of the real services the
+//     port reaches (the line opened through open_line as the process's own
+//     serial ports open it, the FOSSIL service, the PC bus with its UART and
+//     PIC models, the POSIX idle wait) and a headless console, so that one
+//     benchmark's port, driver buffers and UART state never leak into the
+//     next; the process's serial ports would keep COM1's first line for the
+//     life of the process. Clock, keyboard, video, files and process stay
+//     the POSIX ones. The control block is set up as session start leaves
+//     it for a remote caller (kernel clocks, carrier check, time limit,
+//     status line) and put back afterwards.
+//
+// Offers:
+//   Driver, driver_name       FOSSIL (the INT 14h service) or the internal
+//                             UART driver (the configuration's NoFossil)
+//   megabyte_art_file         the 1 MB ANSI file display_bench also shows
+//   PtyCaller                 the BBS's pty and the caller's thread
+//   ByteCount                 a caller body: drains the master, counts bytes
+//   RemoteDoor                the door's remote session on a pty slave
+//   cat_megabytes_per_second  the line's limit: /bin/cat into the same kind
+//                             of pty, drained the same way
+//   thread_cpu_seconds        user + system time of the calling thread
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "door/kestrix.h"
+#include "host/console.h"
+#include "host/fossil_service.h"
+#include "host/host.h"
+#include "host/line.h"
+#include "host/pc_bus.h"
+#include "host/posix/posix_services.h"
+#include "host/serial_ports.h"
+
+namespace bench_remote {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Driver { kFossil, kInternalUart };
+const char* driver_name(Driver driver);
+
+// Writes the file once per process; *size is 0 when the art is missing.
+const std::string& megabyte_art_file(size_t* size);
+
+// The BBS's pty: the master, raw like a caller's terminal, and the thread
+// that plays the caller on it.
+class PtyCaller {
+ public:
+  PtyCaller();
+  ~PtyCaller();
+  PtyCaller(const PtyCaller&) = delete;
+  PtyCaller& operator=(const PtyCaller&) = delete;
+
+  bool ok() const { return master_ >= 0; }
+  int master() const { return master_; }
+  const std::string& slave_path() const { return slave_path_; }
+
+  // Runs `body` on the caller's thread; it should return soon after
+  // stopping() turns true.
+  void start(std::function<void(PtyCaller&)> body);
+  // Asks the body to end and waits for it.
+  void stop();
+  // Waits for a body that ends by itself.
+  void join();
+  bool stopping() const { return stop_.load(); }
+
+  // For bodies: waits until the master is readable (true), `ms` passed or
+  // the caller was stopped (false).
+  bool wait_readable(int ms);
+  // Sleeps `ms` unless stopped first; false when stopped.
+  bool sleep_ms(int ms);
+
+ private:
+  int master_ = -1;
+  std::string slave_path_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex sleep_mutex_;
+  std::condition_variable sleep_wake_;
+};
+
+// Drains everything the door (or cat) sends and counts it; the time of the
+// newest byte ends a throughput figure, so the waiter's own wake-up delay
+// does not count against the sender.
+class ByteCount {
+ public:
+  // The caller body: call on the caller's thread.
+  void drain(PtyCaller& caller);
+
+  uint64_t received() const { return received_.load(); }
+  Clock::time_point last_byte() const { return Clock::time_point(Clock::duration(last_byte_.load())); }
+  // Runs `between` until `total` bytes have come (true, *last the time of
+  // the newest byte) or `timeout` passed (false).
+  bool wait_for(uint64_t total, Clock::duration timeout, const std::function<void()>& between,
+                Clock::time_point* last);
+
+ private:
+  std::atomic<uint64_t> received_{0};
+  std::atomic<Clock::rep> last_byte_{0};
+};
+
+// A remote session at 38400 bps on COM1 whose line is the pty's slave,
+// served by `driver`. error() is empty when the port opened with it.
+class RemoteDoor {
+ public:
+  RemoteDoor(const std::string& slave_path, Driver driver);
+  ~RemoteDoor();
+  RemoteDoor(const RemoteDoor&) = delete;
+  RemoteDoor& operator=(const RemoteDoor&) = delete;
+
+  const std::string& error() const { return error_; }
+
+ private:
+  // COM ports as the process's own serial ports open them, for one run.
+  class RunSerialPorts : public host::SerialPorts {
+   public:
+    bool open(int port, std::string* error) override;
+    host::Line* line(int port) override;
+
+   private:
+    std::map<int, std::unique_ptr<host::Line>> lines_;
+  };
+
+  std::string error_;
+  std::string previous_com1_;
+  bool had_com1_ = false;
+  kx_control_record saved_control_{};
+  uint8_t saved_started_ = 0;
+
+  // Destroyed last: the line closes after the port layer let go of it.
+  RunSerialPorts ports_;
+  host::FossilService fossil_;
+  host::PcBus bus_;
+  host::PosixIdle idle_;
+  host::HeadlessConsole console_;
+  host::Services previous_;
+};
+
+// Runs /bin/cat `file` with its standard output on a new pty's slave (raw,
+// as the door's line is) `runs` times, the caller draining the master as
+// for the door; bytes per second in millions, or 0 with *error set.
+double cat_megabytes_per_second(const std::string& file, size_t size, int runs, std::string* error);
+
+double thread_cpu_seconds();
+
+}  // namespace bench_remote

@@ -1,0 +1,97 @@
+// Remote display throughput: kx_show_file of the 1 MB ANSI file to a caller
+// at the master end of a pty, through the FOSSIL service and through the
+// internal UART driver on the UART and PIC models, against the line's own
+// limit measured in the same run: /bin/cat of the same file into the same
+// kind of pty, drained by the same caller code.
+//
+// Time runs from the call until the caller has counted every byte of the
+// file (the newest byte's arrival), so output still queued in the driver or
+// the line when kx_show_file returns is paid for. The door then waits in the
+// idle wait, as a door draining its output does.
+//
+// Counters: door_MB/s and cat_MB/s (millions of bytes a second), the door's
+// rate as a share of cat's (door/cat_%) and its target (target_door/cat_%,
+// 50: at least half the line's rate). Percent, because the console prints a
+// ratio below 1 with a milli prefix.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench/remote_harness.h"
+#include "door/term/display.h"
+#include "host/host.h"
+#include "host/idle.h"
+
+namespace {
+
+using bench_remote::Clock;
+using bench_remote::Driver;
+
+constexpr int kCatRuns = 4;
+constexpr double kTargetPercentOfCat = 50;
+constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
+
+void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
+  size_t size = 0;
+  const std::string& file = bench_remote::megabyte_art_file(&size);
+  if (size == 0) {
+    state.SkipWithError("the art files were not found");
+    return;
+  }
+  std::string error;
+  const double cat_rate = bench_remote::cat_megabytes_per_second(file, size, kCatRuns, &error);
+  if (cat_rate <= 0) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+
+  bench_remote::ByteCount count;  // outlives the caller's thread, which fills it
+  bench_remote::PtyCaller caller;
+  if (!caller.ok()) {
+    state.SkipWithError("cannot make a pty");
+    return;
+  }
+  caller.start([&count](bench_remote::PtyCaller& self) { count.drain(self); });
+  bench_remote::RemoteDoor door(caller.slave_path(), driver);
+  if (!door.error().empty()) {
+    state.SkipWithError(door.error().c_str());
+    return;
+  }
+
+  uint64_t expected = 0;
+  double door_seconds = 0;
+  for (auto _ : state) {
+    expected += size;
+    const auto start = Clock::now();
+    if (kx_show_file(file.c_str()) == 0) {
+      state.SkipWithError("kx_show_file did not find the file");
+      break;
+    }
+    Clock::time_point last;
+    if (!count.wait_for(expected, kDeliveryTimeout, [] { host::idle().wait(1); }, &last)) {
+      state.SkipWithError("the caller did not receive the whole file");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    state.SetIterationTime(seconds);
+    door_seconds += seconds;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(count.received()));
+  const double door_rate = door_seconds > 0 ? static_cast<double>(expected) / door_seconds / 1e6 : 0;
+  state.counters["door_MB/s"] = door_rate;
+  state.counters["cat_MB/s"] = cat_rate;
+  state.counters["door/cat_%"] = 100 * door_rate / cat_rate;
+  state.counters["target_door/cat_%"] = kTargetPercentOfCat;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_RemoteShowFile, fossil, Driver::kFossil)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RemoteShowFile, uart, Driver::kInternalUart)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
