@@ -6,7 +6,7 @@
 // Two forms: the usual one (files sent raw, each line emulated locally
 // without forwarding) and with the codes acted on (send_files_raw off, so
 // every byte is forwarded on its own, which in a local session costs the
-// kernel steps of a send).
+// kernel steps of a send); and the cost of one kernel step on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -89,7 +89,15 @@ void show(benchmark::State& state, uint8_t send_raw) {
 void BM_ShowMegabyteAnsiFile(benchmark::State& state) { show(state, 1); }
 void BM_ShowMegabyteAnsiFileCodesOn(benchmark::State& state) { show(state, 0); }
 
+// One kernel step of the same local session: a file line costs about three.
+void BM_KernelStepLocal(benchmark::State& state) {
+  host::fake::FakeHost fake;
+  local_session(1);
+  for (auto _ : state) kx_poll();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ShowMegabyteAnsiFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowMegabyteAnsiFileCodesOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelStepLocal);

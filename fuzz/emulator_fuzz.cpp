@@ -5,15 +5,18 @@
 // Ctrl-A/F/K codes acted on or not, AVATAR on or off and the file a RIP
 // file or not as the first byte says; then the same bytes go straight
 // through kx_write_emulated in two calls split where the second byte says,
-// so sequences and commands cut across calls are exercised too. Afterwards
-// the screen's limits must hold: cursor inside the window, window
-// unchanged.
+// so sequences and commands cut across calls are exercised too, once with
+// the emulator's stretches and once byte by byte, which must leave the same
+// screen. Afterwards the screen's limits must hold: cursor inside the
+// window, window unchanged.
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "door/kernel/input_buffer.h"
@@ -22,6 +25,7 @@
 #include "door/session/defaults.h"
 #include "door/session/library_state.h"
 #include "door/term/emulator.h"
+#include "door/term/emulator_internal.h"
 #include "host/fake/fake_host.h"
 
 namespace {
@@ -72,6 +76,37 @@ void check_screen() {
   if (phys_column > 79 || phys_row > 24) std::abort();
 }
 
+// What a run of the emulator leaves on the local screen.
+struct Screen {
+  std::array<uint8_t, 4000> page;
+  uint8_t column, row, attribute;
+  int16_t current_attribute;
+  uint8_t hardware_row, hardware_column;
+  bool operator==(const Screen&) const = default;
+};
+
+Screen take_screen(host::fake::FakeHost& fake) {
+  Screen screen{};
+  std::memcpy(screen.page.data(), phys_buffer, screen.page.size());
+  screen.column = phys_column;
+  screen.row = phys_row;
+  screen.attribute = phys_attribute;
+  screen.current_attribute = kx_control.current_attribute;
+  const host::CursorState hardware = fake.video.get_cursor(phys_page);
+  screen.hardware_row = hardware.row;
+  screen.hardware_column = hardware.column;
+  return screen;
+}
+
+void put_screen(host::fake::FakeHost& fake, const Screen& screen) {
+  std::memcpy(phys_buffer, screen.page.data(), screen.page.size());
+  phys_column = screen.column;
+  phys_row = screen.row;
+  phys_attribute = screen.attribute;
+  kx_control.current_attribute = screen.current_attribute;
+  fake.video.set_cursor_position(phys_page, screen.hardware_row, screen.hardware_column);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,11 +132,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check_screen();
 
+  // The same two calls with the emulator's stretches and byte by byte, from
+  // the same screen: both must leave the same screen.
   const std::string text(reinterpret_cast<const char*>(data), size);  // up to its first NUL
-  kestrix::emulator_reset();
   const std::string first = text.substr(0, split < text.size() ? split : text.size());
-  kx_write_emulated(first.c_str(), 0);
-  kx_write_emulated(text.c_str() + first.size(), 0);
-  check_screen();
+  const Screen before = take_screen(fake);
+  Screen after[2];
+  for (const bool fast : {true, false}) {
+    put_screen(fake, before);
+    kestrix::emulator::fast_paths = fast;
+    kestrix::emulator_reset();
+    kx_write_emulated(first.c_str(), 0);
+    kx_write_emulated(text.c_str() + first.size(), 0);
+    check_screen();
+    after[fast ? 0 : 1] = take_screen(fake);
+  }
+  kestrix::emulator::fast_paths = true;
+  if (!(after[0] == after[1])) std::abort();
   return 0;
 }

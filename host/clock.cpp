@@ -11,9 +11,16 @@ uint32_t ticks_of_day(int64_t ms_since_midnight) {
 
 uint32_t Clock::ticks() {
   const int64_t ms = now_ms();
-  const LocalTime t = local_time(ms / 1000);
-  const int64_t of_day = (t.hour * 3600 + t.minute * 60 + t.second) * int64_t{1000} + ms % 1000;
-  return ticks_of_day(of_day);
+  if (ms == ticks_ms_) return ticks_;
+  const int64_t second = ms / 1000;
+  if (second != ticks_second_) {
+    const LocalTime t = local_time(second);
+    ticks_second_of_day_ = t.hour * 3600 + t.minute * 60 + t.second;
+    ticks_second_ = second;
+  }
+  ticks_ms_ = ms;
+  ticks_ = ticks_of_day(ticks_second_of_day_ * 1000 + ms % 1000);
+  return ticks_;
 }
 
 }  // namespace host

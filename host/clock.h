@@ -37,8 +37,18 @@ class Clock {
 
   int64_t seconds() { return now_ms() / 1000; }
   LocalTime local_now() { return local_time(seconds()); }
-  // The BIOS tick count, from the local time of day.
+  // The BIOS tick count, from the local time of day. The kernel reads it on
+  // every step, up to millions of times a second while a file is shown, so
+  // the local time of day is worked out once per calendar second and the
+  // count once per millisecond.
   uint32_t ticks();
+
+ private:
+  static constexpr int64_t kNone = INT64_MIN;
+  int64_t ticks_second_ = kNone;     // the calendar second of the cache
+  int64_t ticks_second_of_day_ = 0;  // its local time of day, in seconds
+  int64_t ticks_ms_ = kNone;         // the calendar millisecond of the count
+  uint32_t ticks_ = 0;
 };
 
 // Ticks since midnight of a time of day given in milliseconds.

@@ -88,7 +88,7 @@ void* phys_open_popup(int16_t left, int16_t top, int16_t right, int16_t bottom,
 
   phys_scrolling = scrolling;
   cursor_to_hardware();
-  host::video().touched();
+  cells_touched();
   return saved;
 }
 

@@ -57,7 +57,7 @@ int phys_put_area(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, cons
     std::memcpy(cells, in, bytes);
     in += bytes;
   });
-  host::video().touched();
+  cells_touched();
   return 1;
 }
 

@@ -74,26 +74,37 @@ void use_desqview_buffer() {
 
 }  // namespace
 
-void clamp_cursor() {
-  const int last_column = window_width() - 1;
-  const int last_row = window_height() - 1;
-  if (phys_column > last_column) phys_column = static_cast<uint8_t>(last_column);
-  if (phys_row > last_row) phys_row = static_cast<uint8_t>(last_row);
+Held held = {};
+
+host::CursorState hardware_cursor() { return host::video().get_cursor(phys_page); }
+
+void set_hardware_cursor(uint8_t row, uint8_t column) {
+  host::video().set_cursor_position(phys_page, row, column);
 }
 
-void cursor_from_hardware() {
-  if (phys_tracking != 1) return;
-  const host::CursorState cursor = host::video().get_cursor(phys_page);
-  // Wraps like the 8-bit registers did; the clamp that follows pulls a
-  // cursor left of or above the window to its last column or row.
-  phys_row = static_cast<uint8_t>(cursor.row - phys_wintop);
-  phys_column = static_cast<uint8_t>(cursor.column - phys_winleft);
+void tell_video_service() { host::video().touched(); }
+
+void flush_held_updates() {
+  if (!held.on) return;
+  // Setting the position tells the service of the cells as well.
+  if (held.cursor_written) {
+    host::video().set_cursor_position(phys_page, held.row, held.column);
+  } else if (held.touched) {
+    host::video().touched();
+  }
+  held.cursor_written = false;
+  held.touched = false;
 }
 
-void cursor_to_hardware() {
-  if (phys_tracking != 1) return;
-  host::video().set_cursor_position(phys_page, static_cast<uint8_t>(phys_wintop + phys_row),
-                                    static_cast<uint8_t>(phys_winleft + phys_column));
+void hold_updates() {
+  KX_ASSERT("scrn", !held.on);
+  held = {};
+  held.on = true;
+}
+
+void release_updates() {
+  flush_held_updates();
+  held.on = false;
 }
 
 }  // namespace kestrix::scrn
@@ -149,6 +160,8 @@ void phys_set_scrolling(uint8_t flag) { phys_scrolling = flag; }
 void phys_show_cursor(uint8_t flag) {
   const uint8_t show = flag != 0 ? 1 : 0;
   if (show == phys_tracking) return;
+  // The shape and the hidden position go to the hardware at once.
+  flush_held_updates();
   phys_tracking = show;
 
   host::Video& video = host::video();

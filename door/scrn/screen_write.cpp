@@ -29,13 +29,17 @@ int next_row(int row, int last_row) {
   return row;
 }
 
+constexpr uint32_t kMovementMask =
+    1u << kBell | 1u << kBackspace | 1u << kLineFeed | 1u << kCarriageReturn;
+
+bool moves_cursor(uint8_t ch) { return ch <= kCarriageReturn && ((kMovementMask >> ch) & 1u) != 0; }
+
 }  // namespace
 
 void fill_blanks(uint8_t* cell, int cells, uint8_t attribute) {
-  for (int i = 0; i < cells; ++i, cell += kCellBytes) {
-    cell[0] = kBlank;
-    cell[1] = attribute;
-  }
+  // Whole cells at a time, which the compiler turns into wide stores.
+  const uint8_t pair[kCellBytes] = {kBlank, attribute};
+  for (int i = 0; i < cells; ++i) std::memcpy(cell + i * kCellBytes, pair, kCellBytes);
 }
 
 void scroll_window_up() {
@@ -54,7 +58,12 @@ void scroll_window_up() {
   fill_blanks(first + (height - 1) * kRowBytes, width, phys_attribute);
 }
 
-void draw(const uint8_t* text, size_t length) {
+namespace {
+
+// The drawing core, up to the first byte `stop` says ends the text; returns
+// that byte's place.
+template <typename Stop>
+const uint8_t* draw_until(const uint8_t* text, Stop stop) {
   const int last_column = window_width() - 1;
   const int last_row = window_height() - 1;
   const uint8_t attribute = phys_attribute;
@@ -62,8 +71,20 @@ void draw(const uint8_t* text, size_t length) {
   int row = phys_row;
   uint8_t* cell = window_cell(column, row);
 
-  for (const uint8_t* end = text + length; text != end; ++text) {
+  for (; !stop(text); ++text) {
     const uint8_t ch = *text;
+    if (!moves_cursor(ch)) {
+      // The usual byte, tested first: a glyph in the next cell.
+      cell[0] = ch;
+      cell[1] = attribute;
+      cell += kCellBytes;
+      if (++column > last_column) {
+        column = 0;
+        row = next_row(row, last_row);
+        cell = window_cell(0, row);
+      }
+      continue;
+    }
     switch (ch) {
       case kBell:
         host::console().beep();
@@ -83,19 +104,38 @@ void draw(const uint8_t* text, size_t length) {
         column = 0;
         break;
       default:
-        cell[0] = ch;
-        cell[1] = attribute;
-        cell += kCellBytes;
-        if (++column > last_column) {
-          column = 0;
-          row = next_row(row, last_row);
-          cell = window_cell(0, row);
-        }
         break;
     }
   }
   phys_column = static_cast<uint8_t>(column);
   phys_row = static_cast<uint8_t>(row);
+  return text;
+}
+
+}  // namespace
+
+void draw(const uint8_t* text, size_t length) {
+  const uint8_t* end = text + length;
+  draw_until(text, [end](const uint8_t* p) { return p == end; });
+}
+
+const uint8_t* write_while(const uint8_t* text, const bool (&drawn)[256]) {
+  KX_ASSERT("scrn", text != nullptr && !drawn[0]);
+  cursor_from_hardware();
+  clamp_cursor();
+  const uint8_t* stop = draw_until(text, [&drawn](const uint8_t* p) { return !drawn[*p]; });
+  cursor_to_hardware();
+  cells_touched();
+  return stop;
+}
+
+void write_text(const uint8_t* text, size_t length) {
+  KX_ASSERT("scrn", text != nullptr || length == 0);
+  cursor_from_hardware();
+  clamp_cursor();
+  draw(text, length);
+  cursor_to_hardware();
+  cells_touched();
 }
 
 }  // namespace kestrix::scrn
@@ -107,16 +147,12 @@ void phys_write_char(uint8_t ch) {
   clamp_cursor();
   draw(&ch, 1);
   cursor_to_hardware();
-  host::video().touched();
+  cells_touched();
 }
 
 void phys_write_string(const char* text) {
   KX_ASSERT("scrn", text != nullptr);
-  cursor_from_hardware();
-  clamp_cursor();
-  draw(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-  cursor_to_hardware();
-  host::video().touched();
+  write_text(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
 void phys_print_formatted(const char* format, ...) {
@@ -132,7 +168,7 @@ void phys_print_formatted(const char* format, ...) {
 
 void phys_scroll_up() {
   scroll_window_up();
-  host::video().touched();
+  cells_touched();
 }
 
 void phys_clear_window() {
@@ -143,7 +179,7 @@ void phys_clear_window() {
   phys_column = 0;
   phys_row = 0;
   cursor_to_hardware();
-  host::video().touched();
+  cells_touched();
 }
 
 void phys_erase_eol() {
@@ -152,5 +188,5 @@ void phys_erase_eol() {
   const int width = window_width();
   const int row = phys_row < window_height() ? phys_row : window_height() - 1;
   if (phys_column < width) fill_blanks(window_cell(phys_column, row), width - phys_column, phys_attribute);
-  host::video().touched();
+  cells_touched();
 }

@@ -33,8 +33,11 @@
 //                     phys_clear_window, phys_erase_eol, phys_scroll_up
 //   saved rectangles  phys_get_area, phys_put_area, phys_move_area
 //   pop-up boxes      phys_open_popup, phys_close_popup
+//   bursts            kestrix::scrn::hold_updates, release_updates, UpdatesHeld,
+//                     write_text, write_while
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The screen's state as a caller saves and restores it, all 1-based: the
@@ -120,3 +123,33 @@ void* phys_open_popup(int16_t left, int16_t top, int16_t right, int16_t bottom,
                       uint8_t frame_attribute, const char* title, uint8_t title_attribute);
 // Puts the saved area back (the same corners) and releases the handle.
 void phys_close_popup(int16_t left, int16_t top, int16_t right, int16_t bottom, void* handle);
+
+namespace kestrix::scrn {
+
+// Holding updates: between hold and release the operations above keep the
+// hardware cursor and the "cells changed" notice to themselves, and the
+// release passes on the last cursor and one notice. What is drawn, and
+// where the cursor ends, are the same as without holding; only the video
+// service hears of it once instead of at every operation. For a burst of
+// small writes by one caller (the terminal emulator drawing a line), who
+// must release before anything else may draw or read the hardware cursor.
+// Holds do not nest.
+void hold_updates();
+void release_updates();
+
+// phys_write_string for a counted text: the same rules, NUL drawn as its
+// glyph like any other byte.
+void write_text(const uint8_t* text, size_t length);
+// The same for the bytes of `text` up to the first one that `drawn` marks
+// false (NUL must be among those); returns where it stopped.
+const uint8_t* write_while(const uint8_t* text, const bool (&drawn)[256]);
+
+class UpdatesHeld {
+ public:
+  UpdatesHeld() { hold_updates(); }
+  ~UpdatesHeld() { release_updates(); }
+  UpdatesHeld(const UpdatesHeld&) = delete;
+  UpdatesHeld& operator=(const UpdatesHeld&) = delete;
+};
+
+}  // namespace kestrix::scrn

@@ -87,18 +87,17 @@ void DisplayFile::close() {
   if (stream_.is_open()) stream_.close();
 }
 
-bool DisplayFile::read_line(char* line) {
+bool DisplayFile::read_line(char* line, size_t* length_out) {
   if (!stream_.is_open() || position_ >= end_) return false;
-  if (!stream_.read_line(line, kLineLimit)) return false;
-  // The file position says how many bytes the piece took (NULs among them
-  // would hide some from strlen), and so where the content end cuts it.
-  const int64_t after = stream_.tell();
-  if (after < 0) {
-    position_ = end_;
-  } else {
-    if (after > end_) line[end_ - position_] = '\0';
-    position_ = after;
-  }
+  size_t taken = 0;
+  if (!stream_.read_line(line, kLineLimit, &taken)) return false;
+  // In binary mode a piece is exactly the bytes it took from the file (NULs
+  // among them would hide some from strlen), so counting them keeps the
+  // file position without asking the file system for it on every line; the
+  // content end cuts the piece that runs past it.
+  const int64_t after = position_ + static_cast<int64_t>(taken);
+  if (after > end_) line[end_ - position_] = '\0';
+  position_ = after;
 
   size_t length = std::strlen(line);
   if (text_ && length > 0 && line[length - 1] == '\n') {
@@ -110,6 +109,7 @@ bool DisplayFile::read_line(char* line) {
     }
   }
   last_char_ = length > 0 ? line[length - 1] : '\0';
+  if (length_out != nullptr) *length_out = length;
   return true;
 }
 

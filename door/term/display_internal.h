@@ -34,7 +34,8 @@ class DisplayFile {
   void close();
   bool is_open() const { return stream_.is_open(); }
   // The next piece into `line` (kLineBufferSize bytes); false at the end.
-  bool read_line(char* line);
+  // `length`, when given, receives strlen(line).
+  bool read_line(char* line, size_t* length = nullptr);
 
  private:
   host::Stream stream_;

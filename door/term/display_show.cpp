@@ -45,8 +45,8 @@ void discard_unsent_output() {
   if (kx_control.baud != 0) kx_port_flush_output();
 }
 
-void send_to_caller(const char* line) {
-  kx_write_block(line, static_cast<int16_t>(std::strlen(line)), 0);
+void send_to_caller(const char* line, size_t length) {
+  kx_write_block(line, static_cast<int16_t>(length), 0);
 }
 
 enum class Answer { kOther, kGoOn, kNonStop, kStop };
@@ -113,8 +113,7 @@ bool stop_or_pause_requested() {
   return false;
 }
 
-bool ends_a_line(const char* line) {
-  const size_t length = std::strlen(line);
+bool ends_a_line(const char* line, size_t length) {
   return length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n');
 }
 
@@ -123,7 +122,7 @@ void draw_rest_of_companion(DisplayFile& companion, char* line) {
 }
 
 void send_rest_of_rip(DisplayFile& file, char* line) {
-  while (file.read_line(line)) send_to_caller(line);
+  for (size_t length = 0; file.read_line(line, &length);) send_to_caller(line, length);
 }
 
 // The loop over the lines; returns when the display is over.
@@ -143,11 +142,12 @@ void send_lines(Chosen& chosen) {
       discard_unsent_output();
       return;
     }
-    if (!chosen.file.read_line(line)) {
+    size_t length = 0;
+    if (!chosen.file.read_line(line, &length)) {
       if (chosen.companion.is_open()) draw_rest_of_companion(chosen.companion, companion_line);
       return;
     }
-    if (ends_a_line(line)) {
+    if (ends_a_line(line, length)) {
       ++line_count;
       if (line_count >= kx_control.caller_screen_rows && pausing) {
         if (!page_prompt(&pausing)) return;
@@ -156,9 +156,9 @@ void send_lines(Chosen& chosen) {
     }
 
     if (chosen.rip_window) {
-      send_to_caller(line);
+      send_to_caller(line, length);
     } else if (chosen.companion.is_open()) {
-      send_to_caller(line);
+      send_to_caller(line, length);
       if (!chosen.companion.read_line(companion_line)) {
         send_rest_of_rip(chosen.file, line);
         return;
@@ -166,7 +166,7 @@ void send_lines(Chosen& chosen) {
       kx_write_emulated(companion_line, 0);
     } else if (kx_control.send_files_raw != 0) {
       kx_write_emulated(line, 0);
-      send_to_caller(line);
+      send_to_caller(line, length);
     } else {
       kx_write_emulated(line, 1);
     }

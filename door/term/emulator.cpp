@@ -24,6 +24,7 @@
 namespace kestrix::emulator {
 
 State state = initial_state();
+bool fast_paths = true;
 
 namespace {
 
@@ -43,43 +44,45 @@ constexpr uint8_t kCtrlY = 25;
 constexpr size_t kLargestBlock = 0x7FFF;
 
 // Bytes that the command machine would only draw, so a run of them can be
-// drawn in one go. The Ctrl-A/F/K codes are plain only while files are sent
-// raw, because only then are they left alone.
-bool plain_byte(uint8_t byte) {
-  switch (byte) {
-    case kEsc:
-    case kCtrlL:
-    case kCtrlV:
-    case kCtrlY:
-      return false;
-    case kCtrlA:
-    case kCtrlF:
-    case kCtrlK:
-      return kx_control.send_files_raw != 0;
-    default:
-      return true;
+// drawn in one go: everything but NUL (the end of the text), ESC and the
+// AVATAR and clear-screen controls. The Ctrl-A/F/K codes are plain only
+// while files are sent raw, because only then are they left alone.
+struct PlainBytes {
+  bool raw[256];
+  bool codes_on[256];
+};
+
+constexpr PlainBytes make_plain_bytes() {
+  PlainBytes table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool control =
+        byte == 0 || byte == kEsc || byte == kCtrlL || byte == kCtrlV || byte == kCtrlY;
+    const bool code = byte == kCtrlA || byte == kCtrlF || byte == kCtrlK;
+    table.raw[byte] = !control;
+    table.codes_on[byte] = !control && !code;
   }
+  return table;
 }
 
-// Draws a run of plain bytes (no NUL among them) with one screen call per
-// chunk: the same cells and cursor as drawing them one by one, at a
-// fraction of the cost for a display file.
-void draw_run(const uint8_t* run, size_t length) {
-  char chunk[256];
-  while (length > 0) {
-    const size_t take = length < sizeof chunk - 1 ? length : sizeof chunk - 1;
-    std::memcpy(chunk, run, take);
-    chunk[take] = '\0';
-    phys_write_string(chunk);
-    run += take;
-    length -= take;
-  }
-}
+constexpr PlainBytes kPlainBytes = make_plain_bytes();
 
-size_t plain_run_length(const uint8_t* text) {
-  size_t length = 0;
-  while (text[length] != '\0' && plain_byte(text[length])) ++length;
-  return length;
+// As much of the text as is plain runs and whole ANSI sequences, drawn with
+// the screen's updates held: one cursor update and one repaint notice for
+// the stretch instead of one per run and sequence. Returns where it
+// stopped: the end of the text, or a byte for the byte-by-byte path (an
+// AVATAR or clear control, a code, an ESC that does not start a whole
+// sequence here). Only called in plain-text state without insert mode and
+// without forwarding, and nothing it runs can reach the kernel.
+const uint8_t* draw_stretch(const uint8_t* bytes) {
+  const bool(&plain)[256] = kx_control.send_files_raw != 0 ? kPlainBytes.raw : kPlainBytes.codes_on;
+  scrn::UpdatesHeld held;
+  for (;;) {
+    if (plain[*bytes]) bytes = scrn::write_while(bytes, plain);
+    if (bytes[0] != kEsc || bytes[1] != '[') return bytes;
+    const uint8_t* after = whole_sequence(bytes + 2);
+    if (after == nullptr) return bytes;
+    bytes = after;
+  }
 }
 
 void after_escape(uint8_t byte) {
@@ -118,14 +121,14 @@ void process_byte(uint8_t byte, bool* forward) {
 void emulate(const char* text, bool forward_flag) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   while (*bytes != '\0') {
-    // Plain text outside any sequence goes to the screen in runs; a
-    // forwarded byte is sent one by one, after it is drawn.
-    if (!forward_flag && state.escape == Escape::kNone && state.command == Command::kText &&
-        !state.insert_mode) {
-      const size_t run = plain_run_length(bytes);
-      if (run > 1) {
-        draw_run(bytes, run);
-        bytes += run;
+    // Plain text and ANSI sequences outside any AVATAR command go to the
+    // screen in stretches; a forwarded byte is sent one by one, after it is
+    // drawn.
+    if (fast_paths && !forward_flag && state.escape == Escape::kNone &&
+        state.command == Command::kText && !state.insert_mode) {
+      const uint8_t* stop = draw_stretch(bytes);
+      if (stop != bytes) {
+        bytes = stop;
         continue;
       }
     }

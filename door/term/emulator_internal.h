@@ -95,11 +95,22 @@ constexpr State initial_state() {
 
 extern State state;
 
+// On: plain runs and whole ANSI sequences are drawn in stretches rather
+// than byte by byte. The result is the same either way; tests and the fuzz
+// target turn it off to compare the two.
+extern bool fast_paths;
+
 // The handlers of the byte loop. `forward` starts as the call's forward
 // flag; a handler clears it for bytes that must not reach the caller.
 
 // A byte while the escape state is kSequence.
 void sequence_byte(uint8_t byte);
+// The ANSI sequence whose parameters start at `parameters` (just after
+// ESC and "["), acted on in one go when the text holds all of it up to the
+// final byte, it holds no "?" and it is not dropped for its length: returns
+// the byte after it. Otherwise null, with nothing done that the byte path
+// would see, for the byte path to take from the ESC.
+const uint8_t* whole_sequence(const uint8_t* parameters);
 // A byte that reaches the command machine.
 void command_byte(uint8_t byte, bool* forward);
 // The information code after Ctrl-F and the system code after Ctrl-K.

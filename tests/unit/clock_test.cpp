@@ -36,6 +36,28 @@ TEST(TickCount, WrapsToZeroAtMidnight) {
   EXPECT_EQ(fake.clock.ticks(), 0u);
 }
 
+// The time of day is looked up once per second; every reading must still be
+// the one worked out afresh, whichever way the clock moves between them.
+TEST(TickCount, AgreesWithTheLocalTimeAtEveryReading) {
+  static const struct {
+    const char* name;
+    int64_t ms;
+  } readings[] = {
+      {"start of a second", 946771199000},  {"same second, later", 946771199999},
+      {"next second", 946771200000},         {"back a second", 946771199500},
+      {"back a day", 946684800123},          {"same second again", 946684800999},
+      {"across midnight", 946771200001},
+  };
+  FakeHost fake;
+  fake.clock.utc_offset_seconds = 3600;
+  for (const auto& r : readings) {
+    fake.clock.set_ms(r.ms);
+    const LocalTime t = fake.clock.local_time(r.ms / 1000);
+    const int64_t of_day = (t.hour * 3600 + t.minute * 60 + t.second) * int64_t{1000} + r.ms % 1000;
+    EXPECT_EQ(fake.clock.ticks(), host::ticks_of_day(of_day)) << r.name;
+  }
+}
+
 TEST(FakeClock, AdvancesOnlyWhenTheDoorWaits) {
   FakeHost fake;
   const int64_t start = fake.clock.now_ms();
