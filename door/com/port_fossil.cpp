@@ -1,6 +1,9 @@
 // The FOSSIL half of the port operations: each is one INT 14h function (or
 // a loop around one) for the port the control block names.
 //
+// Output pending hands the driver's held output on (service()) before it
+// asks the status, so a drain never waits on bytes the driver keeps back.
+//
 // Waits: receive (02h) waits inside the driver. Transmit without wait (0Bh)
 // is retried with a kernel step between tries and no time-slice release, so
 // a byte goes out as soon as the driver has room. A block (19h) the driver
@@ -42,7 +45,13 @@ uint16_t fossil_carrier() { return status() & kStatusCarrier; }
 
 void fossil_set_dtr(bool on) { fossil_call(kFossilDtr, on ? 1 : 0); }
 
-uint16_t fossil_output_pending() { return (status() & kStatusOutputEmpty) ? 0 : 1; }
+// The driver holds output back to send it in big pieces; a door asking
+// whether everything has gone wants it on its way first, and the line
+// looked at now.
+uint16_t fossil_output_pending() {
+  host::fossil().service();
+  return (status() & kStatusOutputEmpty) ? 0 : 1;
+}
 
 uint16_t fossil_input_waiting() { return (status() & kStatusInputAvailable) ? 1 : 0; }
 

@@ -38,6 +38,15 @@ bool is_socket(int fd) {
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// Only pipes (and sockets, which are written with MSG_NOSIGNAL) raise
+// SIGPIPE; terminals and files answer a gone reader with an error. When in
+// doubt the signal is held.
+bool may_raise_sigpipe(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return true;
+  return !S_ISCHR(status.st_mode) && !S_ISREG(status.st_mode);
+}
+
 int64_t monotonic_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -63,6 +72,7 @@ StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, boo
       telnet_(telnet) {
   socket_ = is_socket(read_fd_);
   write_is_terminal_ = isatty(write_fd_) == 1;
+  write_may_raise_sigpipe_ = may_raise_sigpipe(write_fd_);
   register_line(this);
   if (telnet_) {
     filter_.greet(&replies_);
@@ -106,6 +116,13 @@ bool StreamLine::enter_raw_mode(void (*extra)(termios&), std::string* error) {
 size_t StreamLine::read(uint8_t* buffer, size_t size) {
   input_seen_unread_ = false;
   if (closed_ || size == 0) return 0;
+  if (no_input_at_last_poll_) {
+    // carrier() has just polled and found nothing to read: a read now
+    // would only cost the kernel's time (an empty tty flushes its work
+    // queue for it). A byte that came since waits for the next read.
+    no_input_at_last_poll_ = false;
+    return 0;
+  }
   size_t data = 0;
   for (int pass = 0; pass < kNegotiationReads && data == 0; ++pass) {
     const size_t got = raw_read(buffer, std::min(size, kChunk));
@@ -148,9 +165,15 @@ size_t StreamLine::output_pending() {
   pump();
   if (hung_up_) return 0;
   size_t pending = queued();
+  // The kernel is asked only while it may still hold something we wrote:
+  // once it said empty, it stays so until the next write.
+  if (!write_is_terminal_ || !kernel_may_hold_output_) return pending;
   int in_kernel = 0;
-  if (write_is_terminal_ && ioctl(write_fd_, TIOCOUTQ, &in_kernel) == 0 && in_kernel > 0) {
+  if (ioctl(write_fd_, TIOCOUTQ, &in_kernel) != 0) return pending;
+  if (in_kernel > 0) {
     pending += static_cast<size_t>(in_kernel);
+  } else {
+    kernel_may_hold_output_ = false;
   }
   return pending;
 }
@@ -163,10 +186,11 @@ void StreamLine::discard_output() {
   std::vector<uint8_t> kept(first, first + static_cast<std::ptrdiff_t>(keep));
   queue_.swap(kept);
   queue_head_ = 0;
-  if (write_is_terminal_ && !closed_) tcflush(write_fd_, TCOFLUSH);
+  if (write_is_terminal_ && !closed_ && tcflush(write_fd_, TCOFLUSH) == 0) kernel_may_hold_output_ = false;
 }
 
 void StreamLine::discard_input() {
+  no_input_at_last_poll_ = false;
   if (closed_) return;
   if (isatty(read_fd_)) tcflush(read_fd_, TCIFLUSH);
   uint8_t scratch[4096];
@@ -179,14 +203,19 @@ void StreamLine::discard_input() {
 }
 
 bool StreamLine::carrier() {
+  no_input_at_last_poll_ = false;
   if (hung_up_) return false;
-  pollfd checks[2] = {{read_fd_, static_cast<short>(socket_ ? POLLRDHUP : 0), 0}, {write_fd_, 0, 0}};
+  // Input is asked in the same poll, so that a read right after it can be
+  // spared when there is none.
+  pollfd checks[2] = {{read_fd_, static_cast<short>(POLLIN | (socket_ ? POLLRDHUP : 0)), 0}, {write_fd_, 0, 0}};
   const nfds_t count = write_fd_ != read_fd_ ? 2 : 1;
-  if (poll(checks, count, 0) > 0) {
+  const int ready = poll(checks, count, 0);
+  if (ready > 0) {
     for (nfds_t i = 0; i < count; ++i) {
       if (checks[i].revents & kHangUpEvents) note_hang_up();
     }
   }
+  no_input_at_last_poll_ = ready >= 0 && !hung_up_ && !closed_ && !(checks[0].revents & POLLIN);
   return !hung_up_;
 }
 
@@ -215,6 +244,7 @@ void StreamLine::take_back_from_child() {
 
 void StreamLine::prepare_wait(std::vector<pollfd>* watched) {
   watch_read_ = watch_write_ = -1;
+  no_input_at_last_poll_ = false;  // what the sleep brings is read at once
   pump();
   if (closed_ || hung_up_) return;
   const short input = input_seen_unread_ ? 0 : static_cast<short>(POLLIN | (socket_ ? POLLRDHUP : 0));
@@ -308,12 +338,16 @@ size_t StreamLine::raw_write(const uint8_t* data, size_t size) {
     ssize_t sent;
     if (socket_) {
       sent = send(write_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    } else {
+    } else if (write_may_raise_sigpipe_) {
       SigpipeHeld no_sigpipe;
       NonBlockingCall non_blocking(write_fd_, descriptors_.shared_flags);
       sent = ::write(write_fd_, data, size);
       if (sent < 0 && errno == EPIPE) no_sigpipe.raised();
+    } else {
+      NonBlockingCall non_blocking(write_fd_, descriptors_.shared_flags);
+      sent = ::write(write_fd_, data, size);
     }
+    if (sent > 0) kernel_may_hold_output_ = true;
     if (sent >= 0) return static_cast<size_t>(sent);
     if (errno == EINTR) continue;
     if (!transient_error(errno)) note_hang_up();

@@ -11,9 +11,13 @@
 //   - Descriptors the line opened itself are non-blocking for good.
 //     Inherited ones (stdio, fd:N) share their file flags with the BBS and
 //     with child programs, so O_NONBLOCK is set only around each call.
-//   - No SIGPIPE, ever: sockets are written with MSG_NOSIGNAL; other
-//     descriptors with SIGPIPE blocked for the call and a signal it raised
-//     taken back.
+//   - No SIGPIPE, ever: sockets are written with MSG_NOSIGNAL; pipes (and
+//     anything else that is not a terminal, device or file) with SIGPIPE
+//     blocked for the call and a signal it raised taken back.
+//   - The kernel is asked as little as it can be: carrier() asks for input
+//     in the same poll, and a read() right after a poll that found none
+//     returns 0 without a call; output_pending() asks the terminal's queue
+//     (TIOCOUTQ) only when something was written since it last said empty.
 //   - Carrier is "the peer is still there". It goes at the first sign of a
 //     hang-up: end of file, POLLHUP, POLLRDHUP, POLLERR, or an error such as
 //     ECONNRESET, EPIPE or EIO. Like a modem without carrier, the line then
@@ -112,6 +116,11 @@ class StreamLine : public Line {
   LineDescriptors descriptors_;
   bool socket_ = false;
   bool write_is_terminal_ = false;
+  bool write_may_raise_sigpipe_ = true;
+  // Written since the terminal's output queue was last seen empty.
+  bool kernel_may_hold_output_ = false;
+  // carrier()'s poll found no input: the next read() need not ask.
+  bool no_input_at_last_poll_ = false;
   bool hung_up_ = false;
   bool closed_ = false;
   RawMode read_raw_;

@@ -102,6 +102,8 @@ void RemoteCaller::type(const std::string& bytes) {
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (errno == EAGAIN) {
+      // A door that ended reads no more: the pty stays full for ever.
+      if (!door_running()) return;
       pump(5);  // the door reads; keep draining what it sends
     } else {
       return;

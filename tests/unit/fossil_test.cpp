@@ -47,6 +47,12 @@ class FossilTest : public ::testing::Test {
   }
   void initialise() { ASSERT_EQ(call(0x04).ax, 0x1954); }
   uint8_t status_ah() { return call(0x03).ax >> 8; }
+  // The service looks at the line once per millisecond: a status that must
+  // see what the test just changed on the line comes in the next one.
+  uint16_t fresh_status() {
+    host.clock.advance_ms(1);
+    return call(0x03).ax;
+  }
 
   fake::FakeHost host;
   fake::FakeLine line;
@@ -112,7 +118,7 @@ TEST_F(FossilTest, StatusBits) {
     fossil = FossilService();
     initialise();
     c.arrange(*this);
-    EXPECT_EQ(call(0x03).ax, c.ax) << c.name;
+    EXPECT_EQ(fresh_status(), c.ax) << c.name;
   }
 }
 
@@ -125,6 +131,7 @@ TEST_F(FossilTest, BlockWriteTakesWhatFits) {
   EXPECT_EQ(write_block(block.substr(FossilService::kBufferSize)), 0) << "full: nothing taken";
   line.room = SIZE_MAX;
   EXPECT_EQ(write_block(block.substr(FossilService::kBufferSize)), 5000 - FossilService::kBufferSize);
+  fossil.service();
   EXPECT_EQ(line.written, block);
   EXPECT_LT(line.writes, 10) << "batched, not a write per byte";
   EXPECT_EQ(write_block(""), 0);
@@ -133,14 +140,97 @@ TEST_F(FossilTest, BlockWriteTakesWhatFits) {
 TEST_F(FossilTest, SingleBytesGoOutTogether) {
   initialise();
   for (char c : std::string("hello")) EXPECT_EQ(call(0x0B, c).ax, 1) << c;
-  EXPECT_TRUE(line.written.empty()) << "queued until the next pump";
-  call(0x03);
+  EXPECT_EQ(line.written, "h") << "the first byte after a quiet spell goes at once, the rest is gathered";
+  fresh_status();
   EXPECT_EQ(line.written, "hello");
-  EXPECT_EQ(line.writes, 1);
+  EXPECT_EQ(line.writes, 2);
 
   line.room = 0;
   write_block(std::string(FossilService::kBufferSize, '.'));
   EXPECT_EQ(call(0x0B, '!').ax, 0) << "buffer full";
+}
+
+// Output is gathered within a millisecond and handed on in one write: at
+// the next millisecond's first call, at the send mark, when a block does not
+// fit, and whenever the idle wait (or a drain) calls service().
+TEST_F(FossilTest, OutputIsGatheredForAtMostAMillisecond) {
+  static const struct {
+    const char* name;
+    std::function<void(FossilTest&)> steps;  // after "a" went out at once
+    std::string written;
+    int writes;
+  } cases[] = {
+      {"same millisecond: held", [](FossilTest& t) { t.write_block("bc"); t.call(0x0B, 'd'); t.call(0x03); },
+       "a", 1},
+      {"next millisecond's first call", [](FossilTest& t) { t.write_block("bc"); t.call(0x0B, 'd'); t.fresh_status(); },
+       "abcd", 2},
+      {"next millisecond's block", [](FossilTest& t) { t.write_block("bc"); t.host.clock.advance_ms(1); t.write_block("d"); },
+       "abcd", 2},
+      {"service", [](FossilTest& t) { t.write_block("bc"); t.write_block("d"); t.fossil.service(); }, "abcd", 2},
+      {"first output after service goes at once", [](FossilTest& t) { t.fossil.service(); t.write_block("bcd"); },
+       "abcd", 2},
+      {"deinitialise", [](FossilTest& t) { t.write_block("bcd"); t.call(0x05); }, "abcd", 2},
+      {"send mark",
+       [](FossilTest& t) {
+         t.write_block("b");
+         t.write_block(std::string(FossilService::kSendMark, '#'));
+       },
+       "ab" + std::string(FossilService::kSendMark, '#'), 2},
+      {"block that does not fit",
+       [](FossilTest& t) {
+         t.write_block(std::string(FossilService::kSendMark - 1, 'b'));
+         t.write_block(std::string(FossilService::kBufferSize - FossilService::kSendMark + 2, 'c'));
+       },
+       "a" + std::string(FossilService::kSendMark - 1, 'b'), 2},
+      {"purge drops what is held", [](FossilTest& t) { t.write_block("bc"); t.call(0x09); t.fresh_status(); }, "a", 1},
+  };
+  for (const auto& c : cases) {
+    line = fake::FakeLine();
+    fossil = FossilService();
+    initialise();
+    write_block("a");
+    c.steps(*this);
+    EXPECT_EQ(line.written, c.written) << c.name;
+    EXPECT_EQ(line.writes, c.writes) << c.name;
+  }
+}
+
+// Within a millisecond status answers from what the last look found; the
+// line's news (input, a hang-up) shows in the next millisecond, after the
+// idle wait's service(), and at once to 02h, which waits for a byte.
+TEST_F(FossilTest, TheLineIsLookedAtOncePerMillisecond) {
+  static const struct {
+    const char* name;
+    std::function<void(FossilTest&)> news;
+    uint16_t ax_within;  // status in the same millisecond as the last look
+    std::function<uint16_t(FossilTest&)> later;
+    uint16_t ax_later;
+  } cases[] = {
+      {"input, next millisecond", [](FossilTest& t) { t.line.feed("k"); }, 0x6088,
+       [](FossilTest& t) { return t.fresh_status(); }, 0x6188},
+      {"input, after service",
+       [](FossilTest& t) { t.line.feed("k"); }, 0x6088,
+       [](FossilTest& t) { t.fossil.service(); return t.call(0x03).ax; }, 0x6188},
+      {"input, 02h", [](FossilTest& t) { t.line.feed("k"); }, 0x6088,
+       [](FossilTest& t) { return t.call(0x02).ax; }, 'k'},
+      {"hang-up, next millisecond", [](FossilTest& t) { t.line.carrier_on = false; }, 0x6088,
+       [](FossilTest& t) { return t.fresh_status(); }, 0x6008},
+      {"hang-up, 02h", [](FossilTest& t) { t.line.carrier_on = false; }, 0x6088,
+       [](FossilTest& t) { return t.call(0x02).ax; }, 0x8000},
+      {"line still sending, next millisecond", [](FossilTest& t) { t.line.pending_output = 5; }, 0x6088,
+       [](FossilTest& t) { return t.fresh_status(); }, 0x2088},
+  };
+  for (const auto& c : cases) {
+    line = fake::FakeLine();
+    fossil = FossilService();
+    initialise();
+    const int reads = line.reads;
+    c.news(*this);
+    EXPECT_EQ(call(0x03).ax, c.ax_within) << c.name;
+    EXPECT_EQ(call(0x03).ax, c.ax_within) << c.name;
+    EXPECT_EQ(line.reads, reads) << c.name << ": the line was not asked";
+    EXPECT_EQ(c.later(*this), c.ax_later) << c.name;
+  }
 }
 
 TEST_F(FossilTest, ReceiveWithWait) {
@@ -169,15 +259,30 @@ TEST_F(FossilTest, ReceivingByteByByteReadsTheLineInBatches) {
   const std::string text = "The caller types a long line of text.";
   line.feed(text);
   std::string got;
-  while (status_ah() & 0x01) got += static_cast<char>(call(0x02).ax & 0xFF);
+  while (fresh_status() & 0x0100) got += static_cast<char>(call(0x02).ax & 0xFF);
   EXPECT_EQ(got, text);
   EXPECT_LE(line.reads, 3);
+}
+
+TEST_F(FossilTest, InputThatKeepsComingIsReadAtTheDoorsPace) {
+  initialise();
+  line.feed("a");
+  EXPECT_EQ(fresh_status() & 0x0100, 0x0100);
+  line.feed("b");
+  EXPECT_EQ(call(0x02).ax, 'a');
+  EXPECT_EQ(call(0x03).ax & 0x0100, 0x0100) << "the last read found bytes: asked again in the same millisecond";
+  EXPECT_EQ(call(0x02).ax, 'b');
+  const int reads = line.reads;
+  EXPECT_EQ(call(0x03).ax & 0x0100, 0) << "nothing more";
+  line.feed("c");
+  EXPECT_EQ(call(0x03).ax & 0x0100, 0) << "the last read found none: not asked again in this millisecond";
+  EXPECT_EQ(line.reads, reads + 1);
 }
 
 TEST_F(FossilTest, Purges) {
   initialise();
   line.feed("typed ahead");
-  call(0x03);
+  fresh_status();
   line.feed(" and more");
   call(0x0A);
   EXPECT_EQ(status_ah() & 0x01, 0) << "input purged";
@@ -226,11 +331,13 @@ TEST_F(FossilTest, CtsFlowControlHoldsTransmission) {
   write_block("free");
   EXPECT_EQ(line.written, "free") << "CTS ignored until flow control is on";
   call(0x0F, 0x02);
+  fossil.service();
   write_block(" held");
   EXPECT_EQ(line.written, "free");
-  EXPECT_EQ(status_ah() & 0x40, 0) << "still to send";
+  EXPECT_EQ(fresh_status() & 0x4000, 0) << "still to send";
+  EXPECT_EQ(line.written, "free");
   line.cts_on = true;
-  call(0x03);
+  fresh_status();
   EXPECT_EQ(line.written, "free held");
 }
 
@@ -246,7 +353,7 @@ TEST_F(FossilTest, DeinitialisedPortKeepsItsBytesForTheNextInitialise) {
   EXPECT_EQ(line.input_left(), 2u) << "the line is left to a child program";
   initialise();
   std::string got;
-  while (status_ah() & 0x01) got += static_cast<char>(call(0x02).ax);
+  while (fresh_status() & 0x0100) got += static_cast<char>(call(0x02).ax);
   EXPECT_EQ(got, "bcd");
 }
 
@@ -261,7 +368,7 @@ TEST_F(FossilTest, HungUpLineDropsOutput) {
   initialise();
   ports.attach(0, nullptr);
   EXPECT_EQ(write_block("lost"), 4);
-  EXPECT_EQ(call(0x03).ax, 0x6008) << "nothing pending, no carrier";
+  EXPECT_EQ(fresh_status(), 0x6008) << "nothing pending, no carrier";
 }
 
 }  // namespace

@@ -137,6 +137,39 @@ TEST_F(LinePtyTest, CarrierGoesWhenTheCallerHangsUp) {
   }
 }
 
+// carrier() asks for input in the same poll: a read right after a poll that
+// found none is spared, and a byte that came in between is not lost but read
+// the next time.
+TEST_F(LinePtyTest, ReadAfterCarrierSparesTheKernelAndLosesNothing) {
+  static const struct {
+    const char* name;
+    const char* before_poll;   // the caller sends this before carrier()
+    const char* after_poll;    // and this between carrier() and the first read
+    const char* first_read;
+    const char* second_read;
+  } cases[] = {
+      {"nothing waiting", "", "", "", ""},
+      {"waiting at the poll", "k", "", "k", ""},
+      {"came after the poll", "", "k", "", "k"},
+  };
+  for (const auto& c : cases) {
+    PtyPair pair;
+    ASSERT_TRUE(pair.ok());
+    std::string error;
+    auto line = open_line(pair.slave_name, &error);
+    ASSERT_TRUE(line) << error;
+    write_fd(pair.master, c.before_poll);
+    EXPECT_TRUE(line->carrier()) << c.name;
+    write_fd(pair.master, c.after_poll);
+    const auto read_now = [&line] {
+      char buffer[16];
+      return std::string(buffer, line->read(reinterpret_cast<uint8_t*>(buffer), sizeof buffer));
+    };
+    EXPECT_EQ(read_now(), c.first_read) << c.name;
+    EXPECT_EQ(read_now(), c.second_read) << c.name;
+  }
+}
+
 TEST_F(LinePtyTest, LoweringDtrHangsUpTheFarSide) {
   std::string error;
   auto line = open_line("pty", &error);
