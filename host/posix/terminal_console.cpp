@@ -12,7 +12,8 @@
 //     a few milliseconds old; refresh() paints what is pending. Paint times
 //     come from the machine's monotonic clock, never host::clock(), which
 //     tests replace.
-//   - poll_keys() checks for termination signals, then decodes keys.
+//   - poll_keys() checks for termination signals, then decodes keys (the
+//     terminal read at most once a millisecond).
 //   - suspend()/resume() hand the terminal to a child and take it back.
 //   - stop() paints what is pending, ends curses and prints the last page on
 //     the normal screen, so the shell's prompt comes up below it; it is
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,11 +51,19 @@ constexpr int64_t kRepaintIntervalMs = 5;
 // enough for a terminal's Alt+key, short enough that Esc feels immediate.
 constexpr int kEscDelayMs = 25;
 
-int64_t monotonic_ms() {
+// The terminal is read at most this often: a busy door asks at every
+// kernel step, thousands of times a millisecond, and a read of the terminal
+// costs more than the step. Each read takes everything waiting, so a key
+// waits a millisecond at most and none is lost.
+constexpr int64_t kKeyPollIntervalUs = 1000;
+
+int64_t monotonic_us() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+int64_t monotonic_ms() { return monotonic_us() / 1000; }
 
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -84,6 +94,9 @@ class TerminalConsole final : public Console {
   void poll_keys(Keyboard& keyboard) override {
     process().check_signals();
     if (!running()) return;
+    const int64_t now_us = monotonic_us();
+    if (now_us - last_key_poll_us_ < kKeyPollIntervalUs) return;
+    last_key_poll_us_ = now_us;
     if (input_.read_into(keyboard, stdscr)) repaint_all();
   }
 
@@ -237,6 +250,7 @@ class TerminalConsole final : public Console {
   ConsoleInput input_;
   bool dirty_ = false;
   int64_t last_paint_ms_ = 0;
+  int64_t last_key_poll_us_ = INT64_MIN / 2;
   int terminal_fd_ = -1;
   bool stop_registered_ = false;
 };
