@@ -69,13 +69,13 @@ class SendWait {
  public:
   static constexpr uint32_t kStalledSendTicks = 192;  // about 10.5 seconds
 
-  SendWait();
   // False when the send should give up. `moved`: bytes went since the last
   // look.
   bool again(bool moved = false);
 
  private:
-  uint32_t last_progress_;
+  bool started_ = false;
+  uint32_t last_progress_ = 0;
 };
 
 }  // namespace kestrix

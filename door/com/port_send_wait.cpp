@@ -7,12 +7,15 @@
 
 namespace kestrix {
 
-SendWait::SendWait() : last_progress_(host::clock().ticks()) {}
-
 bool SendWait::again(bool moved) {
   if (!kernel_step_running()) return true;
   const uint32_t now = host::clock().ticks();
-  if (moved || now < last_progress_) last_progress_ = now;  // moved, or past midnight
+  // The clock is read only by waits that need it: a send that finds room,
+  // the usual case, costs nothing here.
+  if (!started_ || moved || now < last_progress_) {  // first look, moved, or past midnight
+    started_ = true;
+    last_progress_ = now;
+  }
   if (now - last_progress_ >= kStalledSendTicks) return false;
   kx_yield_cpu();
   return true;
