@@ -37,6 +37,9 @@ class Bus {
   virtual uint16_t bios_com_address(int port) = 0;
   // Moves line bytes through the devices and delivers pending interrupts.
   virtual void service() = 0;
+  // Before the idle wait sleeps: hands the line what the devices hold for
+  // it, and takes nothing from it (input left in the line wakes the wait).
+  virtual void flush_output() {}
 };
 
 }  // namespace host

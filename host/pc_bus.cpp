@@ -1,5 +1,6 @@
 #include "host/pc_bus.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "host/host.h"
@@ -24,8 +25,20 @@ constexpr int kComPortCount = sizeof kComPorts / sizeof kComPorts[0];
 constexpr int kBiosComPorts = 4;
 constexpr uint8_t kEoi = 0x20;
 
-// The IRQ lines that have UARTs on them.
+// The UARTs on each IRQ line, as bits of PcBus::asserting_.
+constexpr uint8_t uarts_on_irq(int irq) {
+  uint8_t bits = 0;
+  for (int i = 0; i < kComPortCount; ++i) {
+    if (kComPorts[i].irq == irq) bits |= static_cast<uint8_t>(1u << i);
+  }
+  return bits;
+}
 constexpr int kUartIrqs[] = {3, 4};
+constexpr uint8_t kUartsOnIrq[] = {uarts_on_irq(3), uarts_on_irq(4)};
+
+// Passes of flush_output: each hands a staging buffer to the line and lets
+// the handler refill it from the driver's ring.
+constexpr int kFlushPasses = 64;
 
 }  // namespace
 
@@ -34,43 +47,115 @@ PcBus::PcBus() {
   for (int port = 0; port < kComPortCount; ++port) uarts_.emplace_back(port);
 }
 
-Uart16550* PcBus::uart_at(uint16_t port) {
+int PcBus::uart_index(uint16_t port) {
+  // A driver works one port: its accesses find the same chip again.
+  const uint16_t base = port & ~7;
+  if (base == last_base_) return last_index_;
   for (int i = 0; i < kComPortCount; ++i) {
-    if ((port & ~7) == kComPorts[i].base) return &uarts_[i];
+    if (base == kComPorts[i].base) {
+      last_base_ = base;
+      last_index_ = i;
+      last_uart_ = &uarts_[i];
+      return i;
+    }
   }
-  return nullptr;
+  return -1;
 }
 
 uint8_t PcBus::inp(uint16_t port) {
+  // An interrupt handler's accesses: interrupts off (no pump point, no
+  // delivery) and the chip the last access found.
+  if (!interrupt_flag_ && (port & ~7) == last_base_) {
+    const uint8_t value = last_uart_->read(port);
+    note_irq(last_index_);
+    return value;
+  }
+  return inp_slow(port);
+}
+
+// Apart from the fast path, so that the handler's accesses pay for none of
+// its set-up.
+uint8_t PcBus::inp_slow(uint16_t port) {
+  const ClockHold hold(*this, interrupt_flag_);
   if (interrupt_flag_) pump_point();
   uint8_t value = 0xFF;  // an empty bus floats high
-  if (Uart16550* uart = uart_at(port)) {
-    value = uart->read(port);
+  if (const int index = uart_index(port); index >= 0) {
+    touched_ |= static_cast<uint8_t>(1u << index);
+    value = uarts_[index].read(port);
+    note_irq(index);
   } else if (PicPair::decodes(port)) {
     value = pics_.read(port);
   }
-  sync_irqs();
-  deliver();
+  if (interrupt_flag_) deliver();
   return value;
 }
 
 void PcBus::outp(uint16_t port, uint8_t value) {
-  if (interrupt_flag_) pump_point();
-  if (Uart16550* uart = uart_at(port)) {
-    uart->write(port, value);
-  } else if (PicPair::decodes(port)) {
-    pics_.write(port, value);
+  if (!interrupt_flag_ && (port & ~7) == last_base_) {
+    last_uart_->write(port, value);
+    note_irq(last_index_);
+    return;
   }
-  sync_irqs();
-  deliver();
+  outp_slow(port, value);
+}
+
+void PcBus::outp_slow(uint16_t port, uint8_t value) {
+  const ClockHold hold(*this, interrupt_flag_);
+  if (interrupt_flag_) pump_point();
+  // The PIC first: every handler ends with its end-of-interrupt.
+  if (PicPair::decodes(port)) {
+    pics_.write(port, value);
+    sync_irqs();  // initialisation forgets the inputs: they must be offered again
+  } else if (const int index = uart_index(port); index >= 0) {
+    touched_ |= static_cast<uint8_t>(1u << index);
+    uarts_[index].write(port, value);
+    note_irq(index);
+  }
+  if (interrupt_flag_) deliver();
 }
 
 void PcBus::enable() {
   interrupt_flag_ = true;
+  const ClockHold hold(*this, true);
   pump_point();
 }
 
-void PcBus::service() { pump_point(); }
+// Over a pump point and what it delivers the UARTs read the clock once.
+PcBus::ClockHold::ClockHold(PcBus& bus, bool held) : bus_(held ? &bus : nullptr) {
+  if (bus_ != nullptr) bus_->hold_clocks(true);
+}
+
+PcBus::ClockHold::~ClockHold() {
+  if (bus_ != nullptr) bus_->hold_clocks(false);
+}
+
+void PcBus::hold_clocks(bool held) {
+  for (uint8_t left = touched_; left != 0; left &= left - 1) uarts_[std::countr_zero(left)].hold_clock(held);
+}
+
+void PcBus::service() {
+  for (uint8_t left = touched_; left != 0; left &= left - 1) {
+    const int index = std::countr_zero(left);
+    uarts_[index].pump();
+    note_irq(index);
+  }
+  deliver();
+  // What the handler just queued goes out now rather than at the next point.
+  flush_output();
+}
+
+void PcBus::flush_output() {
+  for (int pass = 0; pass < kFlushPasses; ++pass) {
+    bool moved = false;
+    for (uint8_t left = touched_; left != 0; left &= left - 1) {
+      const int index = std::countr_zero(left);
+      if (uarts_[index].flush_transmit()) moved = true;
+      note_irq(index);
+    }
+    deliver();
+    if (!moved) return;
+  }
+}
 
 uint16_t PcBus::bios_com_address(int port) {
   if (port < 0 || port >= kBiosComPorts) return 0;
@@ -81,23 +166,25 @@ uint16_t PcBus::bios_com_address(int port) {
 }
 
 void PcBus::pump_point() {
-  for (Uart16550& uart : uarts_) uart.pump();
-  sync_irqs();
-  deliver();
-  // What the handler just queued goes out now rather than at the next point.
-  for (Uart16550& uart : uarts_) uart.flush_transmit();
-  sync_irqs();
+  for (uint8_t left = touched_; left != 0; left &= left - 1) {
+    const int index = std::countr_zero(left);
+    uarts_[index].pump_if_due();
+    note_irq(index);
+  }
   deliver();
 }
 
+inline void PcBus::note_irq(int index) {
+  const uint8_t bit = static_cast<uint8_t>(1u << index);
+  const bool level = uarts_[index].irq();
+  if (level == ((asserting_ & bit) != 0)) return;
+  asserting_ ^= bit;
+  const int irq = kComPorts[index].irq;
+  pics_.set_irq(irq, (asserting_ & kUartsOnIrq[irq == kUartIrqs[0] ? 0 : 1]) != 0);
+}
+
 void PcBus::sync_irqs() {
-  for (const int irq : kUartIrqs) {
-    bool level = false;
-    for (int i = 0; i < kComPortCount; ++i) {
-      if (kComPorts[i].irq == irq && uarts_[i].irq()) level = true;
-    }
-    pics_.set_irq(irq, level);
-  }
+  for (int i = 0; i < 2; ++i) pics_.set_irq(kUartIrqs[i], (asserting_ & kUartsOnIrq[i]) != 0);
 }
 
 void PcBus::deliver() {
@@ -112,9 +199,9 @@ void PcBus::deliver() {
                               vector < pics_.slave().vector_base() + 8;
       if (from_slave) pics_.write(0xA0, kEoi);
       pics_.write(0x20, kEoi);
+      sync_irqs();
     }
     interrupt_flag_ = true;  // IRET: the flag as it was, which was on
-    sync_irqs();
   }
 }
 

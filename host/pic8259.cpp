@@ -89,13 +89,6 @@ void Pic8259::end_of_interrupt(uint8_t ocw2) {
   }
 }
 
-void Pic8259::set_irq(int line, bool level) {
-  const uint8_t bit = 1u << line;
-  const bool was = levels_ & bit;
-  if (level && !was) irr_ |= bit;
-  if (!level) irr_ &= ~bit;
-  levels_ = level ? (levels_ | bit) : (levels_ & ~bit);
-}
 
 int Pic8259::pending_line() const {
   const uint8_t requests = irr_ & ~imr_;
@@ -134,14 +127,6 @@ void PicPair::write(uint16_t port, uint8_t value) {
   }
 }
 
-void PicPair::set_irq(int line, bool level) {
-  if (line < 8) {
-    master_.set_irq(line, level);
-  } else {
-    slave_.set_irq(line - 8, level);
-    sync_cascade();
-  }
-}
 
 void PicPair::sync_cascade() { master_.set_irq(kCascadeLine, slave_.pending_line() >= 0); }
 

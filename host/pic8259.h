@@ -83,4 +83,26 @@ class PicPair {
   Pic8259 slave_;
 };
 
+// Inline: a UART's interrupt output changes with nearly every access its
+// handler makes.
+inline void Pic8259::set_irq(int line, bool level) {
+  const uint8_t bit = static_cast<uint8_t>(1u << line);
+  if (level) {
+    if (!(levels_ & bit)) irr_ |= bit;  // a rising edge
+    levels_ |= bit;
+  } else {
+    irr_ &= static_cast<uint8_t>(~bit);
+    levels_ &= static_cast<uint8_t>(~bit);
+  }
+}
+
+inline void PicPair::set_irq(int line, bool level) {
+  if (line < 8) {
+    master_.set_irq(line, level);
+  } else {
+    slave_.set_irq(line - 8, level);
+    sync_cascade();
+  }
+}
+
 }  // namespace host

@@ -28,7 +28,14 @@ namespace {
 
 void let_hardware_run() { host::bus().service(); }
 
-uint16_t uart_output_pending() { return static_cast<uint16_t>(uart.tx_count); }
+// The UART model batches what the handler sent for the line; a door that
+// finds its ring empty takes its output as gone (it drains before hanging
+// up, a caller's screen is read after it), so the batch goes out first, as
+// the chip's shift register would have emptied meanwhile.
+uint16_t uart_output_pending() {
+  if (uart.tx_count == 0) host::bus().flush_output();
+  return static_cast<uint16_t>(uart.tx_count);
+}
 uint16_t uart_input_waiting() { return static_cast<uint16_t>(uart.rx_count); }
 void uart_flush_input() {
   uart_flush_receive();

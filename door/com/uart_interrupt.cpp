@@ -19,17 +19,15 @@ enum : uint8_t {
 };
 constexpr uint8_t kNonSpecificEoi = 0x20;
 
-host::Bus& bus() { return host::bus(); }
-
 bool rts_cts() { return (uart.flow_control & kFlowRtsCts) != 0; }
 
 // Reading MSR clears the cause; only the CTS edge matters here.
-void on_modem_status() {
-  const uint8_t msr = bus().inp(uart.msr_reg);
+void on_modem_status(host::Bus& io) {
+  const uint8_t msr = io.inp(uart.msr_reg);
   if (!rts_cts() || !(msr & kMsrCtsChanged)) return;
   if (msr & kMsrCts) {
     uart.cts_held = 0;
-    if (uart.tx_count > 0) bus().outp(uart.ier_reg, bus().inp(uart.ier_reg) | kIerTransmitEmpty);
+    if (uart.tx_count > 0) io.outp(uart.ier_reg, io.inp(uart.ier_reg) | kIerTransmitEmpty);
   } else {
     uart.cts_held = 1;
   }
@@ -38,23 +36,23 @@ void on_modem_status() {
 // One byte per pass, also with a transmit FIFO. With nothing to send, or
 // the far side holding CTS low, the transmit interrupt goes off until bytes
 // are queued or CTS rises.
-void on_transmit_empty() {
+void on_transmit_empty(host::Bus& io) {
   if (uart.tx_count <= 0 || uart.cts_held) {
-    bus().outp(uart.ier_reg, bus().inp(uart.ier_reg) & ~kIerTransmitEmpty);
+    io.outp(uart.ier_reg, io.inp(uart.ier_reg) & ~kIerTransmitEmpty);
     return;
   }
-  if (!(bus().inp(uart.lsr_reg) & kLsrTransmitEmpty)) return;
-  bus().outp(uart.data_reg, uart.tx_ring[uart.tx_tail]);
+  if (!(io.inp(uart.lsr_reg) & kLsrTransmitEmpty)) return;
+  io.outp(uart.data_reg, uart.tx_ring[uart.tx_tail]);
   if (++uart.tx_tail >= uart.tx_size) uart.tx_tail = 0;
   --uart.tx_count;
 }
 
 // RTS goes off before the byte is stored, once the ring already holds the
 // high mark; a byte that finds the ring full is lost.
-void on_received_data() {
-  const uint8_t byte = bus().inp(uart.data_reg);
+void on_received_data(host::Bus& io) {
+  const uint8_t byte = io.inp(uart.data_reg);
   if (uart.rx_count >= uart.rx_high_mark && rts_cts()) {
-    bus().outp(uart.mcr_reg, bus().inp(uart.mcr_reg) & ~kMcrRts);
+    io.outp(uart.mcr_reg, io.inp(uart.mcr_reg) & ~kMcrRts);
   }
   if (uart.rx_count >= uart.rx_size) return;
   uart.rx_ring[uart.rx_head] = byte;
@@ -63,31 +61,32 @@ void on_received_data() {
 }
 
 // Overrun, parity, framing and break are acknowledged and ignored.
-void on_line_status() { bus().inp(uart.lsr_reg); }
+void on_line_status(host::Bus& io) { io.inp(uart.lsr_reg); }
 
 }  // namespace
 
 void uart_interrupt_handler() {
+  host::Bus& io = host::bus();  // looked up once: the handler runs for every byte sent
   for (;;) {
-    const uint8_t iir = bus().inp(uart.iir_reg);
+    const uint8_t iir = io.inp(uart.iir_reg);
     if (iir & kIirNoInterrupt) break;
     switch (iir & kIirCauseMask) {
       case kCauseModemStatus:
-        on_modem_status();
+        on_modem_status(io);
         break;
       case kCauseTransmitEmpty:
-        on_transmit_empty();
+        on_transmit_empty(io);
         break;
       case kCauseReceivedData:
-        on_received_data();
+        on_received_data(io);
         break;
       case kCauseLineStatus:
-        on_line_status();
+        on_line_status(io);
         break;
     }
   }
-  bus().outp(uart.pic_eoi_port, kNonSpecificEoi);
-  if (uart.cascade_eoi_port != 0) bus().outp(uart.cascade_eoi_port, kNonSpecificEoi);
+  io.outp(uart.pic_eoi_port, kNonSpecificEoi);
+  if (uart.cascade_eoi_port != 0) io.outp(uart.cascade_eoi_port, kNonSpecificEoi);
 }
 
 }  // namespace kestrix

@@ -15,20 +15,19 @@
 namespace host {
 
 // Before the sleep the drivers only hand on what they hold for the line
-// (the FOSSIL service's queued output); after it, devices and drivers serve
-// what woke us at once. No driver takes input before the sleep: the door
-// has just looked at its port, and a byte taken now would wait unseen in a
-// driver's buffer, or the door's receive ring, for the whole sleep. Left in
-// the line, it wakes the wait instead. The UART models need no turn before
-// the sleep: every port access the door made with interrupts enabled was a
-// pump point. The lines themselves add what to wake for: input, and room
-// for output they still hold, so queued output keeps moving while the door
-// sleeps. Input that was seen and not read since is left out, so a driver
+// (the FOSSIL service's queued output, the bytes the UART models batch);
+// after it, devices and drivers serve what woke us at once. No driver takes
+// input before the sleep: the door has just looked at its port, and a byte
+// taken now would wait unseen in a driver's buffer, or the door's receive
+// ring, for the whole sleep. Left in the line, it wakes the wait instead.
+// The lines themselves add what to wake for: input, and room for output
+// they still hold, so queued output keeps moving while the door sleeps. Input that was seen and not read since is left out, so a driver
 // whose buffer is full does not turn the wait into a spin.
 void PosixIdle::wait(int max_ms) {
   process().check_signals();
   console().refresh();
   fossil().service();
+  bus().flush_output();
 
   std::vector<pollfd> watched = sources_;
   if (const int fd = console().input_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});

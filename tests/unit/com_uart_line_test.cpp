@@ -58,6 +58,22 @@ TEST_F(ComUartLine, BytesBothWays) {
   kx_port_close();
 }
 
+// A door that finds its ring empty takes its output as gone: nothing the
+// UART model batches may still be held then.
+TEST_F(ComUartLine, NothingPendingMeansTheLineHasIt) {
+  kx_port_open();
+  const std::string lines[] = {"first line\r\n", "second line\r\n", "third\r\n"};
+  std::string all;
+  for (const std::string& text : lines) {
+    kx_port_send_block(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int16_t>(text.size()));
+    all += text;
+  }
+  EXPECT_EQ(kx_port_output_pending(), 0);
+  EXPECT_EQ(line.written, all);
+  EXPECT_LE(line.writes, 3) << "no more than a write per block";
+  kx_port_close();
+}
+
 TEST_F(ComUartLine, CarrierAndDtrAreTheLinesWires) {
   kx_port_open();
   EXPECT_EQ(kx_port_carrier(), 0x80);
