@@ -10,11 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/megabyte_art.h"
 #include "door/kernel/input_buffer.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
@@ -23,39 +21,6 @@
 #include "host/fake/fake_host.h"
 
 namespace {
-
-const std::filesystem::path kArt =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" / "art";
-
-std::string art_without_sauce(const char* relative) {
-  std::ifstream in(kArt / relative, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  std::string bytes = all.str();
-  const size_t end = bytes.find("\x1aSAUCE00");
-  if (end != std::string::npos) bytes.resize(end);
-  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
-  return bytes;
-}
-
-// Writes the 1 MB file once and returns its name and size.
-const std::string& megabyte_file(size_t* size) {
-  static size_t bytes = 0;
-  static const std::string name = [] {
-    const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
-                               art_without_sauce("wwiv/gfiles/lpsearch.ans") +
-                               art_without_sauce("enigma/general/WELCOME1.ANS");
-    std::string content;
-    while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "kestrix_display_bench.ANS").string();
-    std::ofstream(path, std::ios::binary) << content;
-    bytes = content.size();
-    return path;
-  }();
-  *size = bytes;
-  return name;
-}
 
 void local_session(uint8_t send_raw) {
   kestrix::session_started = 1;
@@ -76,7 +41,7 @@ void local_session(uint8_t send_raw) {
 void show(benchmark::State& state, uint8_t send_raw) {
   host::fake::FakeHost fake;
   size_t size = 0;
-  const std::string& file = megabyte_file(&size);
+  const std::string& file = bench_art::megabyte_art_file(&size);
   if (size == 0) {
     state.SkipWithError("the art files were not found");
     return;

@@ -12,9 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel.h"
@@ -28,23 +25,9 @@
 namespace bench_remote {
 namespace {
 
-const std::filesystem::path kArt =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" / "art";
-
 constexpr uint32_t kBaud = 38400;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kCatTimeoutSeconds = 30;
-
-std::string art_without_sauce(const char* relative) {
-  std::ifstream in(kArt / relative, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  std::string bytes = all.str();
-  const size_t end = bytes.find("\x1aSAUCE00");
-  if (end != std::string::npos) bytes.resize(end);
-  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
-  return bytes;
-}
 
 // The control block as session start leaves it for a remote ANSI caller who
 // answered "non-stop" (no page prompts to wait on), before the port opens.
@@ -93,23 +76,6 @@ void start_screen_and_status_line() {
 }  // namespace
 
 const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "fossil" : "uart"; }
-
-const std::string& megabyte_art_file(size_t* size) {
-  static size_t bytes = 0;
-  static const std::string name = [] {
-    const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
-                               art_without_sauce("wwiv/gfiles/lpsearch.ans") +
-                               art_without_sauce("enigma/general/WELCOME1.ANS");
-    std::string content;
-    while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
-    const std::string path = (std::filesystem::temp_directory_path() / "kestrix_remote_bench.ANS").string();
-    std::ofstream(path, std::ios::binary) << content;
-    bytes = content.size();
-    return path;
-  }();
-  *size = bytes;
-  return name;
-}
 
 // --- PtyCaller ---
 

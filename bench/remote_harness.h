@@ -27,7 +27,6 @@
 // Offers:
 //   Driver, driver_name       FOSSIL (the INT 14h service) or the internal
 //                             UART driver (the configuration's NoFossil)
-//   megabyte_art_file         the 1 MB ANSI file display_bench also shows
 //   PtyCaller                 the BBS's pty and the caller's thread
 //   ByteCount                 a caller body: drains the master, counts bytes
 //   RemoteDoor                the door's remote session on a pty slave
@@ -63,9 +62,6 @@ using Clock = std::chrono::steady_clock;
 
 enum class Driver { kFossil, kInternalUart };
 const char* driver_name(Driver driver);
-
-// Writes the file once per process; *size is 0 when the art is missing.
-const std::string& megabyte_art_file(size_t* size);
 
 // The BBS's pty: the master, raw like a caller's terminal, and the thread
 // that plays the caller on it.

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/megabyte_art.h"
 #include "bench/remote_harness.h"
 #include "door/term/display.h"
 #include "host/host.h"
@@ -34,7 +35,7 @@ constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
 
 void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
   size_t size = 0;
-  const std::string& file = bench_remote::megabyte_art_file(&size);
+  const std::string& file = bench_art::megabyte_art_file(&size);
   if (size == 0) {
     state.SkipWithError("the art files were not found");
     return;

@@ -1,0 +1,43 @@
+#include "bench/megabyte_art.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace bench_art {
+namespace {
+
+const std::filesystem::path kArt =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data" / "art";
+
+std::string art_without_sauce(const char* relative) {
+  std::ifstream in(kArt / relative, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  std::string bytes = all.str();
+  const size_t end = bytes.find("\x1aSAUCE00");
+  if (end != std::string::npos) bytes.resize(end);
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return bytes;
+}
+
+}  // namespace
+
+const std::string& megabyte_art_file(size_t* size) {
+  static size_t bytes = 0;
+  static const std::string name = [] {
+    const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
+                               art_without_sauce("wwiv/gfiles/lpsearch.ans") +
+                               art_without_sauce("enigma/general/WELCOME1.ANS");
+    std::string content;
+    while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
+    const std::string path = (std::filesystem::temp_directory_path() / "kestrix_bench_art.ANS").string();
+    std::ofstream(path, std::ios::binary) << content;
+    bytes = content.size();
+    return path;
+  }();
+  *size = bytes;
+  return name;
+}
+
+}  // namespace bench_art

@@ -1,0 +1,15 @@
+// The 1 MB ANSI display file the display benchmarks show: real art (the
+// matrix screen, the file-search help and the welcome logo, their SAUCE
+// records left off) repeated to a megabyte.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace bench_art {
+
+// Writes the file once per process and returns its name; *size is 0 when
+// the art is missing.
+const std::string& megabyte_art_file(size_t* size);
+
+}  // namespace bench_art
