@@ -10,7 +10,7 @@ uint32_t ticks_of_day(int64_t ms_since_midnight) {
 }
 
 uint32_t Clock::ticks() {
-  const int64_t ms = now_ms();
+  const int64_t ms = coarse_ms();
   if (ms == ticks_ms_) return ticks_;
   const int64_t second = ms / 1000;
   if (second != ticks_second_) {

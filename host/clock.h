@@ -29,18 +29,22 @@ class Clock {
   virtual ~Clock() = default;
   // Calendar time in milliseconds.
   virtual int64_t now_ms() = 0;
+  // The same as of the system timer's last tick: it moves in steps of 1 to
+  // 10 ms, and costs a fifth of a precise reading. For what is read at every
+  // kernel step or port call and only asks whether time has moved on.
+  virtual int64_t coarse_ms() { return now_ms(); }
   // Local broken-down time of a calendar second.
   virtual LocalTime local_time(int64_t seconds) = 0;
   // Calendar second of a local broken-down time (weekday ignored), as
   // mktime() with the daylight-saving flag left to the run time.
   virtual int64_t make_calendar(const LocalTime& local) = 0;
 
-  int64_t seconds() { return now_ms() / 1000; }
+  int64_t seconds() { return coarse_ms() / 1000; }
   LocalTime local_now() { return local_time(seconds()); }
   // The BIOS tick count, from the local time of day. The kernel reads it on
   // every step, up to millions of times a second while a file is shown, so
   // the local time of day is worked out once per calendar second and the
-  // count once per millisecond.
+  // count once per coarse millisecond.
   uint32_t ticks();
 
  private:

@@ -218,12 +218,12 @@ void FossilService::initialise(FossilRegisters& r) {
   r.ax = kSignature;
   r.bx = kInitialiseInfo;
   port.sent_at_ms = kNeverSent;
-  look_at_line(r.dx, port, clock().now_ms());
+  look_at_line(r.dx, port, clock().coarse_ms());
 }
 
 void FossilService::receive_with_wait(FossilRegisters& r, int port_number, Port& port) {
   for (;;) {
-    const int64_t now_ms = clock().now_ms();
+    const int64_t now_ms = clock().coarse_ms();
     if (port.rx.count == 0) {
       look_at_line(port_number, port, now_ms);  // waiting for a byte: always asked
     } else {
@@ -267,7 +267,7 @@ void FossilService::call(FossilRegisters& r) {
   // The line is looked up only by the functions that act on it: status
   // and block writes, the busy ones, mostly need only the buffers.
   const auto line = [port_number] { return serial_ports().line(port_number); };
-  const int64_t now_ms = clock().now_ms();
+  const int64_t now_ms = clock().coarse_ms();
   switch (function) {
     case 0x00:
       set_rate(al, line());
@@ -330,7 +330,7 @@ void FossilService::call(FossilRegisters& r) {
 // the line it wakes the wait, and the door's next call (02h, 03h), which
 // looks at the line afresh, reads it.
 void FossilService::service() {
-  const int64_t now_ms = clock().now_ms();
+  const int64_t now_ms = clock().coarse_ms();
   for (auto& [port_number, port] : ports_) {
     if (!port.active) continue;
     send_held(port_number, port, now_ms);

@@ -28,7 +28,9 @@
 // whoever else reads it (the UART model, or a child program). Function 04h
 // opens the port's line and answers 0x1954 when that works, and not at all
 // with KESTRIX_FOSSIL=off (in any case), as if no driver were loaded. Time
-// is host::clock()'s millisecond, so tests move it with the fake clock.
+// is host::clock()'s coarse millisecond, so tests move it with the fake
+// clock; on Linux it moves in the system timer's steps of 1 to 10 ms, and
+// "a millisecond" above is one such step.
 //
 // Functions (AH; DX = port):
 //   00h  rate from AL bits 5-7 (19200, 38400, 300, 600, 1200, 2400, 4800,
@@ -101,7 +103,7 @@ class FossilService : public Fossil {
     bool dtr = true;  // as the line was opened
     Ring rx;
     Ring tx;
-    // What the last look at the line found, and when (host::clock() ms).
+    // What the last look at the line found, and when (coarse ms).
     // Not looked: the next call asks the line.
     bool looked = false;
     int64_t looked_at_ms = 0;

@@ -76,9 +76,9 @@ void Uart16550::reset() {
 Line* Uart16550::line() const { return serial_ports().line(port_); }
 
 int64_t Uart16550::clock_ms() {
-  if (!clock_held_) return clock().now_ms();
+  if (!clock_held_) return clock().coarse_ms();
   if (!clock_read_) {
-    held_ms_ = clock().now_ms();
+    held_ms_ = clock().coarse_ms();
     clock_read_ = true;
   }
   return held_ms_;

@@ -35,7 +35,8 @@
 // more often than about once a millisecond; an idle chip looks at every
 // pump point, which is then rare. Everything happens at the bus's pump
 // points and register accesses; the model has no threads or timers, and
-// the age of the staged bytes comes from host::clock(), read once per pump
+// the age of the staged bytes comes from host::clock()'s coarse millisecond
+// (on Linux a step of the system timer, 1 to 10 ms), read once per pump
 // point (the bus holds it) rather than at every batch or look.
 //
 // Departures from the chip, each commented where it happens: received bytes

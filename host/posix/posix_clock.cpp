@@ -4,11 +4,19 @@
 
 namespace host {
 
-int64_t PosixClock::now_ms() {
+namespace {
+
+int64_t milliseconds_of(clockid_t which) {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  clock_gettime(which, &ts);
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
+
+}  // namespace
+
+int64_t PosixClock::now_ms() { return milliseconds_of(CLOCK_REALTIME); }
+
+int64_t PosixClock::coarse_ms() { return milliseconds_of(CLOCK_REALTIME_COARSE); }
 
 LocalTime PosixClock::local_time(int64_t seconds) {
   const time_t t = static_cast<time_t>(seconds);

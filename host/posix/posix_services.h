@@ -27,6 +27,7 @@ Bus* posix_bus();
 class PosixClock : public Clock {
  public:
   int64_t now_ms() override;
+  int64_t coarse_ms() override;
   LocalTime local_time(int64_t seconds) override;
   int64_t make_calendar(const LocalTime& local) override;
 };
