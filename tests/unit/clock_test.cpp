@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 #include "host/fake/fake_host.h"
+#include "host/posix/posix_services.h"
 
 namespace {
 
@@ -56,6 +62,26 @@ TEST(TickCount, AgreesWithTheLocalTimeAtEveryReading) {
     const int64_t of_day = (t.hour * 3600 + t.minute * 60 + t.second) * int64_t{1000} + r.ms % 1000;
     EXPECT_EQ(fake.clock.ticks(), host::ticks_of_day(of_day)) << r.name;
   }
+}
+
+// The coarse reading is the same calendar clock as of the system timer's
+// last tick: never ahead of the precise one, behind it by at most a step
+// (the smallest gap is taken, as the thread may lose the processor between
+// the two reads), and moving with it.
+TEST(PosixClock, CoarseReadingTrailsThePreciseOneByATimerStep) {
+  constexpr int64_t kLongestTimerStepMs = 10;
+  host::PosixClock clock;
+  const int64_t first = clock.coarse_ms();
+  int64_t smallest_gap = INT64_MAX;
+  for (int reading = 0; reading < 1000; ++reading) {
+    const int64_t coarse = clock.coarse_ms();
+    const int64_t precise = clock.now_ms();
+    ASSERT_LE(coarse, precise);
+    smallest_gap = std::min(smallest_gap, precise - coarse);
+  }
+  EXPECT_LE(smallest_gap, kLongestTimerStepMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kLongestTimerStepMs));
+  EXPECT_GE(clock.coarse_ms() - first, 2 * kLongestTimerStepMs);
 }
 
 TEST(FakeClock, AdvancesOnlyWhenTheDoorWaits) {
