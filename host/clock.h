@@ -30,7 +30,7 @@ class Clock {
   // Calendar time in milliseconds.
   virtual int64_t now_ms() = 0;
   // The same as of the system timer's last tick: it moves in steps of 1 to
-  // 10 ms, and costs a fifth of a precise reading. For what is read at every
+  // 10 ms and is several times cheaper to read. For what is read at every
   // kernel step or port call and only asks whether time has moved on.
   virtual int64_t coarse_ms() { return now_ms(); }
   // Local broken-down time of a calendar second.
