@@ -220,11 +220,7 @@ RemoteDoor::~RemoteDoor() {
 
 // --- cat ---
 
-namespace {
-
-// One run of cat; the seconds from its start to the last byte at the
-// caller, or a negative number on failure.
-double one_cat_run(const std::string& file, size_t size, std::string* error) {
+double cat_seconds(const std::string& file, size_t size, std::string* error) {
   ByteCount count;  // outlives the caller's thread, which fills it
   PtyCaller caller;
   if (!caller.ok()) {
@@ -273,18 +269,6 @@ double one_cat_run(const std::string& file, size_t size, std::string* error) {
     return -1;
   }
   return std::chrono::duration<double>(last - start).count();
-}
-
-}  // namespace
-
-double cat_megabytes_per_second(const std::string& file, size_t size, int runs, std::string* error) {
-  double seconds = 0;
-  for (int run = 0; run < runs; ++run) {
-    const double one = one_cat_run(file, size, error);
-    if (one < 0) return 0;
-    seconds += one;
-  }
-  return seconds > 0 ? static_cast<double>(size) * runs / seconds / 1e6 : 0;
 }
 
 double thread_cpu_seconds() {

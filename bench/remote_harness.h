@@ -30,7 +30,7 @@
 //   PtyCaller                 the BBS's pty and the caller's thread
 //   ByteCount                 a caller body: drains the master, counts bytes
 //   RemoteDoor                the door's remote session on a pty slave
-//   cat_megabytes_per_second  the line's limit: /bin/cat into the same kind
+//   cat_seconds               the line's limit: /bin/cat into the same kind
 //                             of pty, drained the same way
 //   thread_cpu_seconds        user + system time of the calling thread
 #pragma once
@@ -158,9 +158,10 @@ class RemoteDoor {
 };
 
 // Runs /bin/cat `file` with its standard output on a new pty's slave (raw,
-// as the door's line is) `runs` times, the caller draining the master as
-// for the door; bytes per second in millions, or 0 with *error set.
-double cat_megabytes_per_second(const std::string& file, size_t size, int runs, std::string* error);
+// as the door's line is), the caller draining the master as for the door;
+// the seconds from its start to the last byte at the caller, or a negative
+// number with *error set.
+double cat_seconds(const std::string& file, size_t size, std::string* error);
 
 double thread_cpu_seconds();
 

@@ -2,7 +2,8 @@
 // at the master end of a pty, through the FOSSIL service and through the
 // internal UART driver on the UART and PIC models, against the line's own
 // limit measured in the same run: /bin/cat of the same file into the same
-// kind of pty, drained by the same caller code.
+// kind of pty, drained by the same caller code. A cat run goes before each
+// of the door's, so that both see the same load on a shared machine.
 //
 // Time runs from the call until the caller has counted every byte of the
 // file (the newest byte's arrival), so output still queued in the driver or
@@ -29,7 +30,6 @@ namespace {
 using bench_remote::Clock;
 using bench_remote::Driver;
 
-constexpr int kCatRuns = 4;
 constexpr double kTargetPercentOfCat = 50;
 constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
 
@@ -40,13 +40,6 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
     state.SkipWithError("the art files were not found");
     return;
   }
-  std::string error;
-  const double cat_rate = bench_remote::cat_megabytes_per_second(file, size, kCatRuns, &error);
-  if (cat_rate <= 0) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-
   bench_remote::ByteCount count;  // outlives the caller's thread, which fills it
   bench_remote::PtyCaller caller;
   if (!caller.ok()) {
@@ -62,7 +55,16 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
 
   uint64_t expected = 0;
   double door_seconds = 0;
+  double cat_seconds = 0;
   for (auto _ : state) {
+    std::string error;
+    const double cat_run = bench_remote::cat_seconds(file, size, &error);
+    if (cat_run < 0) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    cat_seconds += cat_run;
+
     expected += size;
     const auto start = Clock::now();
     if (kx_show_file(file.c_str()) == 0) {
@@ -80,6 +82,7 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(count.received()));
   const double door_rate = door_seconds > 0 ? static_cast<double>(expected) / door_seconds / 1e6 : 0;
+  const double cat_rate = cat_seconds > 0 ? static_cast<double>(expected) / cat_seconds / 1e6 : 0;
   state.counters["door_MB/s"] = door_rate;
   state.counters["cat_MB/s"] = cat_rate;
   state.counters["door/cat_%"] = 100 * door_rate / cat_rate;
@@ -90,9 +93,9 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
 
 BENCHMARK_CAPTURE(BM_RemoteShowFile, fossil, Driver::kFossil)
     ->UseManualTime()
-    ->Iterations(4)
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RemoteShowFile, uart, Driver::kInternalUart)
     ->UseManualTime()
-    ->Iterations(4)
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
