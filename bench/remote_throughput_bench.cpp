@@ -55,7 +55,7 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
 
   uint64_t expected = 0;
   double door_seconds = 0;
-  double cat_seconds = 0;
+  double cat_seconds_sum = 0;
   for (auto _ : state) {
     std::string error;
     const double cat_run = bench_remote::cat_seconds(file, size, &error);
@@ -63,7 +63,7 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
       state.SkipWithError(error.c_str());
       break;
     }
-    cat_seconds += cat_run;
+    cat_seconds_sum += cat_run;
 
     expected += size;
     const auto start = Clock::now();
@@ -82,7 +82,7 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(count.received()));
   const double door_rate = door_seconds > 0 ? static_cast<double>(expected) / door_seconds / 1e6 : 0;
-  const double cat_rate = cat_seconds > 0 ? static_cast<double>(expected) / cat_seconds / 1e6 : 0;
+  const double cat_rate = cat_seconds_sum > 0 ? static_cast<double>(expected) / cat_seconds_sum / 1e6 : 0;
   state.counters["door_MB/s"] = door_rate;
   state.counters["cat_MB/s"] = cat_rate;
   state.counters["door/cat_%"] = 100 * door_rate / cat_rate;
