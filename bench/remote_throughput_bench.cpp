@@ -81,8 +81,11 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
     door_seconds += seconds;
   }
   state.SetBytesProcessed(static_cast<int64_t>(count.received()));
-  const double door_rate = door_seconds > 0 ? static_cast<double>(expected) / door_seconds / 1e6 : 0;
-  const double cat_rate = cat_seconds_sum > 0 ? static_cast<double>(expected) / cat_seconds_sum / 1e6 : 0;
+  const auto megabytes_per_second = [expected](double seconds) {
+    return seconds > 0 ? static_cast<double>(expected) / seconds / 1e6 : 0;
+  };
+  const double door_rate = megabytes_per_second(door_seconds);
+  const double cat_rate = megabytes_per_second(cat_seconds_sum);
   state.counters["door_MB/s"] = door_rate;
   state.counters["cat_MB/s"] = cat_rate;
   state.counters["door/cat_%"] = 100 * door_rate / cat_rate;
