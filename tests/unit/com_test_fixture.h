@@ -28,6 +28,7 @@
 #include "host/fake/recording_bus.h"
 #include "host/fake/recording_fossil.h"
 #include "host/serial_ports.h"
+#include "uart_reset.h"
 
 namespace com_test {
 
@@ -83,13 +84,7 @@ class ComTest : public ::testing::Test {
     kestrix::locked_rate = kestrix::kNoLockedRate;
     kestrix::port_override = kestrix::kNoPortOverride;
     kestrix::next_minute_time = INT64_MAX;
-    // Rings are the driver's to keep; the rest starts as at program start.
-    kestrix::uart_port fresh = {};
-    fresh.rx_ring = kestrix::uart.rx_ring;
-    fresh.rx_size = kestrix::uart.rx_size;
-    fresh.tx_ring = kestrix::uart.tx_ring;
-    fresh.tx_size = kestrix::uart.tx_size;
-    kestrix::uart = fresh;
+    test::reset_uart_keeping_rings();
 
     // A remote session whose kernel step only notes itself: no carrier
     // check, time limit or local keyboard, no status line.

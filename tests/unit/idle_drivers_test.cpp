@@ -3,8 +3,6 @@
 // A driver that took the key into its own buffer just before the sleep
 // would hide it from poll(), and the door would sleep the whole slice with
 // the key waiting (a 10 ms stall on every such key).
-#include <sys/socket.h>
-
 #include <chrono>
 #include <string>
 
@@ -23,14 +21,10 @@ using test::write_fd;
 // its wake-up.
 constexpr int kLongWaitMs = 10000;
 
-class IdleDriversTest : public test::LineHostTest {
+class IdleDriversTest : public test::SocketLineTest {
  protected:
   void SetUp() override {
-    LineHostTest::SetUp();
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair_), 0);
-    std::string error;
-    line_ = open_line("fd:" + std::to_string(pair_[0]), &error);
-    ASSERT_TRUE(line_) << error;
+    SocketLineTest::SetUp();
     ports_.attach(0, line_.get());
     Services mine;
     mine.serial_ports = &ports_;
@@ -40,14 +34,9 @@ class IdleDriversTest : public test::LineHostTest {
   }
   void TearDown() override {
     install(previous_);
-    line_.reset();
-    ::close(pair_[0]);
-    ::close(pair_[1]);
-    LineHostTest::TearDown();
+    SocketLineTest::TearDown();
   }
 
-  int pair_[2] = {-1, -1};
-  std::unique_ptr<Line> line_;
   fake::FakeSerialPorts ports_;
   FossilService fossil_;
   PcBus bus_;

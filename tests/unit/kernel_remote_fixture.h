@@ -31,6 +31,7 @@
 #include "host/fossil_service.h"
 #include "host/pc_bus.h"
 #include "kernel_test_fixture.h"
+#include "uart_reset.h"
 
 namespace kernel_test {
 
@@ -90,13 +91,7 @@ class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface
     saved_start_minutes_ = kestrix::start_minutes_left;
     saved_locked_rate_ = kestrix::locked_rate;
     saved_port_override_ = kestrix::port_override;
-    // The rings are the driver's to keep; the rest starts as at program start.
-    kestrix::uart_port fresh = {};
-    fresh.rx_ring = kestrix::uart.rx_ring;
-    fresh.rx_size = kestrix::uart.rx_size;
-    fresh.tx_ring = kestrix::uart.tx_ring;
-    fresh.tx_size = kestrix::uart.tx_size;
-    kestrix::uart = fresh;
+    test::reset_uart_keeping_rings();
     kestrix::locked_rate = kestrix::kNoLockedRate;
     kestrix::port_override = kestrix::kNoPortOverride;
 

@@ -1,7 +1,5 @@
 // The idle wait and the open lines: it wakes for caller input, does not
 // spin on input nobody takes, and keeps queued output moving while it sleeps.
-#include <sys/socket.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -18,25 +16,7 @@ using test::write_fd;
 // its wake-up.
 constexpr int kLongWaitMs = 10000;
 
-class LineIdleTest : public test::LineHostTest {
- protected:
-  void SetUp() override {
-    LineHostTest::SetUp();
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair_), 0);
-    std::string error;
-    line_ = open_line("fd:" + std::to_string(pair_[0]), &error);
-    ASSERT_TRUE(line_) << error;
-  }
-  void TearDown() override {
-    line_.reset();
-    ::close(pair_[0]);
-    ::close(pair_[1]);
-    LineHostTest::TearDown();
-  }
-
-  int pair_[2] = {-1, -1};
-  std::unique_ptr<Line> line_;
-};
+using LineIdleTest = test::SocketLineTest;
 
 TEST_F(LineIdleTest, WakesWhenTheCallerTypes) {
   std::thread caller([this] {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "host/console.h"
@@ -72,6 +74,28 @@ class LineHostTest : public ::testing::Test {
 
  private:
   Services previous_;
+};
+
+// The same with an fd: line on one end of a socket pair; pair_[1] is the
+// caller's end.
+class SocketLineTest : public LineHostTest {
+ protected:
+  void SetUp() override {
+    LineHostTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair_), 0);
+    std::string error;
+    line_ = open_line("fd:" + std::to_string(pair_[0]), &error);
+    ASSERT_TRUE(line_) << error;
+  }
+  void TearDown() override {
+    line_.reset();
+    ::close(pair_[0]);
+    ::close(pair_[1]);
+    LineHostTest::TearDown();
+  }
+
+  int pair_[2] = {-1, -1};
+  std::unique_ptr<Line> line_;
 };
 
 inline int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
