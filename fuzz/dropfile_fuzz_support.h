@@ -54,7 +54,6 @@ inline std::string write_input(const char* name, const uint8_t* data, size_t siz
 inline void fresh_state() {
   std::memset(&kx_control, 0, sizeof kx_control);
   kx_control.dropfile_kind = kestrix::kDropNone;
-  kestrix::session_started = 1;  // proper-casing would start a session otherwise
   kestrix::release_saved_lines();
   if (!kestrix::allocate_saved_lines()) std::abort();
 }

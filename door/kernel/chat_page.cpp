@@ -8,6 +8,7 @@
 // answered so that the ringing stops at its next look. The waits between
 // rings run the kernel and give the processor away; they never spin.
 #include "door/kernel/chat.h"
+#include "door/base/base.h"
 #include "door/kernel/chat_internal.h"
 #include "door/kernel/kernel.h"
 #include "door/kernel/kernel_internal.h"
@@ -29,7 +30,6 @@ namespace {
 
 enum : uint8_t { kPagingNever = 0, kPagingAlways = 1, kPagingInHours = 2 };
 constexpr uint8_t kNoPagingPage = 0xFF;
-constexpr uint8_t kNoStatusLine = 8;
 constexpr uint16_t kReasonLength = 77;
 constexpr uint8_t kHorizontalLine = 0xC4;
 constexpr uint32_t kTicksPerRing = 18;  // a little under a second
@@ -132,7 +132,7 @@ void kx_page_sysop() {
   kx_set_colour(kx_control.chat_sysop_colour);
   chat::write_text(kx_control.paging_text);
   if (kx_control.paging_status_page != chat::kNoPagingPage &&
-      status_page_now != chat::kNoStatusLine) {
+      status_page_now != kNoStatusPage) {
     kx_show_status_line(static_cast<int8_t>(kx_control.paging_status_page));
   }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "door/base/base.h"
 #include "door/kernel/chat.h"
 #include "door/kernel/chat_internal.h"
 #include "door/kernel/input_buffer.h"
@@ -32,8 +33,6 @@ constexpr size_t kWordBufferSize = 79;
 constexpr int kLongestWord = 70;   // a longer word is not carried to the next line
 constexpr int kLastColumn = 75;    // 0-based: the 76th character wraps
 constexpr int64_t kMinuteSeconds = 60;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr int kLogChatStart = 9;
 constexpr int kLogChatEnd = 10;
 

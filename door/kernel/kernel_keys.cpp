@@ -8,6 +8,7 @@
 // hang the caller up because an application cleared a key.
 #include <algorithm>
 
+#include "door/base/base.h"
 #include "door/kernel/chat.h"
 #include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel_internal.h"
@@ -23,9 +24,7 @@
 namespace kestrix::kernel {
 namespace {
 
-constexpr uint8_t kEscape = 27;
 constexpr int16_t kMostMinutes = 1440;
-constexpr uint8_t kCustomKeyRequest = 21;
 constexpr int kLogShellStart = 6;
 constexpr int kLogShellEnd = 7;
 
@@ -145,7 +144,7 @@ bool custom_key(uint16_t key) {
   for (int i = 0; i < count; ++i) {
     if (kx_control.custom_keys[i] == 0 || kx_control.custom_keys[i] != key) continue;
     kx_control.last_custom_key = key;
-    if (kx_control.active_status_drawer) kx_control.active_status_drawer(kCustomKeyRequest);
+    if (kx_control.active_status_drawer) kx_control.active_status_drawer(kDrawerCustomKey);
     if (kx_control.custom_key_functions[i]) kx_control.custom_key_functions[i]();
     return true;
   }

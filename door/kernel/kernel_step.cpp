@@ -15,6 +15,7 @@
 // ticks.
 #include <cstdio>
 
+#include "door/base/base.h"
 #include "door/com/com.h"
 #include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr int64_t kStatusRefreshSeconds = 3;
 constexpr int64_t kMinuteSeconds = 60;
 constexpr int16_t kLastWarnedMinute = 3;
-constexpr uint8_t kNoStatusPage = 8;
 
 bool remote() { return kx_control.baud != 0; }
 bool inhibited(uint16_t bit) { return (kx_control.inhibit_flags & bit) != 0; }
@@ -129,7 +129,7 @@ void refresh_status_items(int64_t now) {
   phys_set_window(1, 1, 80, 25);
   phys_show_cursor(0);
   if (kx_control.active_status_drawer) {
-    kx_control.active_status_drawer(static_cast<uint8_t>(status_page_now + 10));
+    kx_control.active_status_drawer(static_cast<uint8_t>(kRefreshPage0 + status_page_now));
   }
   kx_restore_screen_state();
   phys_show_cursor(1);

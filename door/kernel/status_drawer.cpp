@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "door/base/base.h"
 #include "door/kernel/status.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
@@ -22,13 +23,6 @@ constexpr uint8_t kStatusAttribute = 0x70;  // black on grey
 constexpr uint8_t kAlertAttribute = 0xF0;   // blinking black on bright grey
 constexpr uint16_t kHighestShownNode = 999;
 constexpr uint8_t kNoPagingPage = 0xFF;
-
-enum : uint8_t {
-  kDrawPage0 = 0,
-  kDrawHelpPage = 7,
-  kRefreshPage0 = 10,
-  kInitialise = 20,
-};
 
 void put_at(uint8_t column, uint8_t row, const char* text) {
   if (text == nullptr) return;
@@ -116,19 +110,19 @@ namespace kestrix {
 // the key loop, without the screen state saved around it.
 void builtin_status_drawer(uint8_t request) {
   switch (request) {
-    case kDrawPage0:
+    case kestrix::kDrawPage0:
       phys_set_attribute(kStatusAttribute);
       draw_page0();
       break;
-    case kDrawHelpPage:
+    case kestrix::kDrawHelpPage:
       phys_set_attribute(kStatusAttribute);
       draw_help_page();
       break;
-    case kRefreshPage0:
+    case kestrix::kRefreshPage0:
       phys_set_attribute(kStatusAttribute);
       refresh_page0();
       break;
-    case kInitialise:
+    case kestrix::kDrawerStart:
       set_default_sysop_keys();
       kx_control.paging_status_page = kNoPagingPage;
       break;

@@ -9,6 +9,7 @@
 // only prepares the screen for it and puts the door's attribute and cursor
 // back.
 #include "door/kernel/status.h"
+#include "door/base/base.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/session.h"
@@ -20,7 +21,6 @@ uint8_t status_page_now = 8;
 namespace {
 
 constexpr int8_t kLastPage = 8;
-constexpr uint8_t kNoStatusLine = 8;
 constexpr uint8_t kUserAreaLastRow = 23;
 constexpr uint8_t kBlankAttribute = 7;
 
@@ -80,11 +80,11 @@ void kx_show_status_line(int8_t requested) {
 
   kx_save_screen_state();
   phys_set_window(1, 1, 80, 25);
-  if (status_page_now == kNoStatusLine) make_room_for_status_line();
+  if (status_page_now == kNoStatusPage) make_room_for_status_line();
 
   status_page_now = page;
   kx_control.status_page_shown = page;
-  if (page == kNoStatusLine) {
+  if (page == kNoStatusPage) {
     remove_status_line();
   } else {
     draw_page(page);

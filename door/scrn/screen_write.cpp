@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/scrn/screen_internal.h"
 #include "door/util/kx_assert.h"
 #include "host/console.h"
@@ -14,10 +15,6 @@
 namespace kestrix::scrn {
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr int kFormattedLimit = 80;
 
 // Leaves the last row of the window: scroll when allowed, else stay on it.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "door/base/base.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
 #include "door/session/dropfile.h"
@@ -217,7 +218,7 @@ host::Stream& custom_file() { return the_custom_file; }
 
 bool open_custom_drop_file(const char* path) {
   if (the_custom_file.open(path, host::StreamOpen::kRead, host::StreamMode::kText) != host::kDosOk) return false;
-  kx_control.dropfile_kind = 9;
+  kx_control.dropfile_kind = kestrix::kDropCustom;
   kx_control.caller_flags = 6;
   kx_control.caller_screen_rows = 23;
   kx_control.caller_ansi = 1;

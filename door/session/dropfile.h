@@ -12,25 +12,9 @@
 #include <cstdint>
 
 #include "host/stream.h"
+#include "door/base/base.h"
 
 namespace kestrix {
-
-// Values of dropfile_kind: what was read, and so what the write-back writes.
-enum : uint8_t {
-  kDropDorinfo = 0,           // DORINFOn.DEF
-  kDropExitinfo476 = 1,       // EXITINFO.BBS of 452 to 476 bytes, with DORINFO1.DEF
-  kDropExitinfoExtended = 2,  // EXITINFO.BBS of 1493 to 2362 bytes, with DORINFO1.DEF
-  kDropChainTxt = 3,
-  kDropSfdoorsDat = 4,
-  kDropCallinfoBbs = 5,
-  kDropDoorSys = 6,           // COM-port form, at least 31 lines but not all 52
-  kDropDoorSysShort = 7,      // the five-line form
-  kDropExitinfo644 = 8,       // EXITINFO.BBS of 477 to 1492 bytes, with DORINFO1.DEF
-  kDropCustom = 9,            // read by the configuration reader
-  kDropDoorSys52 = 10,        // COM-port form, all 52 lines
-  kDropExitinfoFull = 11,     // EXITINFO.BBS of 2363 bytes or more, with DORINFO1.DEF
-  kDropNone = 100,            // local session, or nothing was read
-};
 
 // What DOOR.SYS line 5 held: 0 a number, 1 "N", 2 "Y".
 extern uint8_t doorsys_dte_mode;

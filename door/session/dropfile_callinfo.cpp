@@ -1,6 +1,7 @@
 // CALLINFO.BBS: 31 lines, of which the door takes the caller, the port and
 // the speed. Nothing of it is written back.
 #include "door/kestrix.h"
+#include "door/base/base.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
 
@@ -9,7 +10,6 @@ namespace {
 
 using namespace dropfile_lines;
 
-constexpr uint8_t kLocalPort = 0xFF;
 
 uint16_t unsigned16(const char* line) { return static_cast<uint16_t>(number16(line)); }
 
@@ -47,7 +47,7 @@ constexpr LineRule kCallinfoLines[] = {
     // A local call still gives a rate here; COM0 makes the session local.
     {kNoSlot, [](char* l) {                                                      // 31
        kx_control.baud = number32(l);
-       if (static_cast<uint8_t>(kx_control.port_number) == kLocalPort) kx_control.baud = 0;
+       if (is_local_port(kx_control.port_number)) kx_control.baud = 0;
      }},
 };
 

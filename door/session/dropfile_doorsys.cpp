@@ -4,6 +4,7 @@
 // lines: name, port, speed, minutes, graphics.
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/kestrix.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
@@ -18,7 +19,6 @@ namespace {
 
 using namespace dropfile_lines;
 
-constexpr uint8_t kLocalPort = 0xFF;
 constexpr uint32_t kLockedDteRate = 19200;
 
 // What line 5 held.
@@ -39,7 +39,7 @@ void take_dte_line(char* line) {
     doorsys_dte_mode = kDteNumber;
     kx_control.baud = number32(line);
   }
-  if (static_cast<uint8_t>(kx_control.port_number) == kLocalPort) kx_control.baud = 0;
+  if (is_local_port(kx_control.port_number)) kx_control.baud = 0;
 }
 
 void take_graphics_line(char* line) {
@@ -134,7 +134,7 @@ constexpr LineRule kShortLines2To5[] = {
     {kNoSlot, [](char* l) { kx_control.port_number = static_cast<int8_t>(l[0] - '1'); }},  // 2
     {kNoSlot, [](char* l) {                                                                // 3
        kx_control.baud = number32(l);
-       if (static_cast<uint8_t>(kx_control.port_number) == kLocalPort) kx_control.baud = 0;
+       if (is_local_port(kx_control.port_number)) kx_control.baud = 0;
      }},
     {kNoSlot, [](char* l) { kx_control.caller_minutes_left = number16(l); }},  // 4
     {kNoSlot, [](char* l) { kx_control.caller_ansi = l[0] == 'G' ? 1 : 0; }},  // 5

@@ -3,6 +3,7 @@
 // the fields both carry. Nothing of it is written back.
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/kestrix.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
@@ -14,7 +15,6 @@ namespace {
 
 using namespace dropfile_lines;
 
-constexpr uint8_t kLocalPort = 0xFF;
 
 // A second name line adds a blank and its first `count` characters.
 template <size_t N>
@@ -35,7 +35,7 @@ constexpr LineRule kDorinfoLines[] = {
     // Line 5 ("2400 BAUD,N,8,1") is read whole; the slot keeps what fits.
     {0, [](char* l) {                                                                       // 5
        kx_control.baud = number32(l);
-       if (static_cast<uint8_t>(kx_control.port_number) == kLocalPort) kx_control.baud = 0;
+       if (is_local_port(kx_control.port_number)) kx_control.baud = 0;
      }},
     {1, nullptr},                                                                           // 6
     {kNoSlot, [](char* l) { take_name(kx_control.caller_name, l, 17); }},                  // 7

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel.h"
 #include "door/kernel/status.h"
@@ -24,9 +25,6 @@
 namespace kestrix {
 namespace {
 
-constexpr uint8_t kCustomDropFile = 9;
-constexpr uint8_t kNoDropFile = 100;
-constexpr uint8_t kLocalPort = 0xFF;
 
 // A second phase already under way (a hook calling kx_open_session while
 // config_recall is still set must not start it again).
@@ -48,9 +46,9 @@ void settle_node_number() {
 }
 
 void set_caller_defaults() {
-  if (kx_control.dropfile_kind == kCustomDropFile) {
+  if (kx_control.dropfile_kind == kDropCustom) {
     if (kx_control.caller_minutes_left == 0) kx_control.caller_minutes_left = 30;
-    if (static_cast<uint8_t>(kx_control.port_number) == kLocalPort) kx_control.baud = 0;
+    if (is_local_port(kx_control.port_number)) kx_control.baud = 0;
     return;
   }
   kx_control.caller_ansi = 0;
@@ -64,10 +62,10 @@ void set_caller_defaults() {
 
 void read_drop_file() {
   if (kx_control.inhibit_flags & KX_INHIBIT_DROP_FILE) {
-    kx_control.dropfile_kind = kNoDropFile;
+    kx_control.dropfile_kind = kDropNone;
   } else if (kx_control.force_local) {
     start_local_session();
-  } else if (kx_control.dropfile_kind != kCustomDropFile) {
+  } else if (kx_control.dropfile_kind != kDropCustom) {
     run_drop_file_step();
   }
 }
@@ -107,7 +105,7 @@ void start_status_line() {
   if (personality_selector && personality_selector(personality_name)) return;
   kx_control.active_status_drawer =
       kx_control.status_drawer ? kx_control.status_drawer : builtin_status_drawer;
-  kx_control.active_status_drawer(20);
+  kx_control.active_status_drawer(kDrawerStart);
   kx_show_status_line(0);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/term/display_internal.h"
 
 namespace kestrix::display {
@@ -24,7 +25,6 @@ constexpr size_t kCommentCountOffset = 104;
 constexpr char kCommentId[] = "COMNT";
 constexpr size_t kCommentIdLength = sizeof kCommentId - 1;
 constexpr int64_t kCommentLineSize = 64;
-constexpr uint8_t kCtrlZ = 0x1A;
 
 bool read_at(host::Stream& stream, int64_t offset, void* buffer, size_t size) {
   return stream.seek(offset, host::SeekFrom::kStart) == 0 && stream.read(buffer, size) == size;

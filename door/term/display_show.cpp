@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/com/com.h"
 #include "door/kernel/kernel.h"
 #include "door/kestrix.h"
@@ -30,10 +31,6 @@ char hot_key_pressed = 0;
 
 namespace {
 
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kCtrlK = 11;
-constexpr uint8_t kCtrlX = 24;
-constexpr uint8_t kCarriageReturn = '\r';
 constexpr uint16_t kFirstLineCount = 2;
 
 bool same_key(uint8_t key, char configured) {

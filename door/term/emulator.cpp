@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/session.h"
@@ -28,17 +29,6 @@ bool fast_paths = true;
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kCtrlA = 1;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlK = 11;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlV = 22;
-constexpr uint8_t kCtrlY = 25;
 
 // A block given to kx_write_block must fit its signed 16-bit length.
 constexpr size_t kLargestBlock = 0x7FFF;
@@ -56,7 +46,7 @@ constexpr PlainBytes make_plain_bytes() {
   PlainBytes table{};
   for (int byte = 0; byte < 256; ++byte) {
     const bool control =
-        byte == 0 || byte == kEsc || byte == kCtrlL || byte == kCtrlV || byte == kCtrlY;
+        byte == 0 || byte == kEscape || byte == kFormFeed || byte == kCtrlV || byte == kCtrlY;
     const bool code = byte == kCtrlA || byte == kCtrlF || byte == kCtrlK;
     table.raw[byte] = !control;
     table.codes_on[byte] = !control && !code;
@@ -78,7 +68,7 @@ const uint8_t* draw_stretch(const uint8_t* bytes) {
   scrn::UpdatesHeld held;
   for (;;) {
     if (plain[*bytes]) bytes = scrn::write_while(bytes, plain);
-    if (bytes[0] != kEsc || bytes[1] != '[') return bytes;
+    if (bytes[0] != kEscape || bytes[1] != '[') return bytes;
     const uint8_t* after = whole_sequence(bytes + 2);
     if (after == nullptr) return bytes;
     bytes = after;
@@ -95,7 +85,7 @@ void after_escape(uint8_t byte) {
   }
   // Not a sequence we know: the terminal shows both bytes as they are.
   state.escape = Escape::kNone;
-  draw_plain(kEsc);
+  draw_plain(kEscape);
   draw_plain(byte);
 }
 
@@ -111,7 +101,7 @@ void process_byte(uint8_t byte, bool* forward) {
       break;
   }
   // An ESC in the middle of an AVATAR command is that command's operand.
-  if (byte == kEsc && state.command == Command::kText) {
+  if (byte == kEscape && state.command == Command::kText) {
     state.escape = Escape::kAfterEsc;
     return;
   }

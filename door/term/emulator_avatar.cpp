@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "door/base/base.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
@@ -16,12 +17,6 @@
 namespace kestrix::emulator {
 namespace {
 
-constexpr uint8_t kCtrlA = 1;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlK = 11;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlV = 22;
-constexpr uint8_t kCtrlY = 25;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kMaxCells = 80;
@@ -207,7 +202,7 @@ Command avatar_command(uint8_t command) {
 Command text_byte(uint8_t byte, bool* forward) {
   const bool codes_on = kx_control.send_files_raw == 0;
   switch (byte) {
-    case kCtrlL:
+    case kFormFeed:
       state.insert_mode = false;
       set_attribute(state.clear_attribute);
       phys_clear_window();

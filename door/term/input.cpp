@@ -9,6 +9,7 @@
 //
 // Offers: kx_read_key, kx_read_line, kx_read_choice, kx_flush_input.
 #include "door/com/com.h"
+#include "door/base/base.h"
 #include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel.h"
 #include "door/kestrix.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kBackspace = 8;
 constexpr const char* kRubOut = "\b \b";
 constexpr const char* kLineEnd = "\n\r";
 
@@ -53,12 +52,12 @@ void kx_read_line(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t hig
   uint16_t entered = 0;
   for (;;) {
     const uint8_t key = kx_read_key(1);
-    if (key == kCarriageReturn) {
+    if (key == kestrix::kCarriageReturn) {
       buffer[entered] = '\0';
       kx_write_text(kLineEnd);
       return;
     }
-    if (key == kBackspace && entered > 0) {
+    if (key == kestrix::kBackspace && entered > 0) {
       kx_write_text(kRubOut);
       --entered;
     } else if (key >= lowest && key <= highest && entered < max_length) {

@@ -11,6 +11,7 @@
 // build_clear_commands (output_internal.h).
 #include <string_view>
 
+#include "door/base/base.h"
 #include "door/com/com.h"
 #include "door/kestrix.h"
 #include "door/plat/plat.h"
@@ -25,7 +26,6 @@ namespace kestrix::output {
 namespace {
 
 constexpr uint8_t kCallerWantsClear = 0x02;  // bit 1 of caller_flags
-constexpr uint8_t kCustomDropFile = 9;       // dropfile_kind of a described drop file
 
 constexpr std::string_view kRipResetWindows = "!|*";
 // Text window 0,0 to 79,22, wrap on, font size 2: leaves the status rows free.
@@ -33,7 +33,7 @@ constexpr std::string_view kRipTextWindow = "!|w0000270M12";
 constexpr std::string_view kFormFeed = "\x0c";
 
 bool preference_known() {
-  return kx_control.exitinfo_loaded != 0 || kx_control.dropfile_kind == kCustomDropFile;
+  return kx_control.exitinfo_loaded != 0 || kx_control.dropfile_kind == kDropCustom;
 }
 
 }  // namespace

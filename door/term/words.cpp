@@ -43,8 +43,9 @@ const char* kx_after_first_word(const char* text) {
   return text;
 }
 
+// Pure text work: the drop-file and configuration readers call it while
+// the session is still being started, so it starts none itself.
 void kx_capitalise_name(char* text) {
-  kestrix::ensure_session();
   KX_ASSERT("term", text != nullptr);
   size_t length = std::strlen(text);
   if (length == 0) return;

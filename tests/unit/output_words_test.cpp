@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "door/session/library_state.h"
 #include "door/term/output.h"
 #include "output_test_fixture.h"
 
@@ -33,6 +34,19 @@ TEST_F(Words, CapitaliseName) {
     kx_capitalise_name(buffer);
     EXPECT_EQ(std::string(buffer), c.expected) << c.name;
   }
+}
+
+// The readers proper-case names while session start is under way, and a
+// fuzz target runs them with no session at all: casing must start none.
+TEST(WordsOutsideASession, CapitalisingStartsNoSession) {
+  const uint8_t started = kestrix::session_started;
+  kestrix::session_started = 0;
+  char name[] = "bOB hOPE";
+  kx_capitalise_name(name);
+  const uint8_t started_by_casing = kestrix::session_started;
+  kestrix::session_started = started;
+  EXPECT_EQ(std::string(name), "Bob Hope");
+  EXPECT_EQ(started_by_casing, 0);
 }
 
 TEST_F(Words, FirstWordAndTheRest) {
