@@ -1,9 +1,11 @@
 #include "app/caller_check.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/deny_list.h"
+#include "app/options.h"
 #include "app/user_record.h"
 #include "door/kestrix.h"
 #include "door/plat/plat.h"
@@ -18,6 +20,7 @@ Settings settings;
 namespace {
 
 constexpr int kRetrySeconds = 30;
+constexpr const char kProgramName[] = "Tarnwell v1.00";
 
 // Errors that mean "someone else has it now": DOS access denied, sharing and
 // lock violations, and a network's refusal.
@@ -76,6 +79,38 @@ void check_list(const char* list_path, const char* field, const char* display_fi
   }
 }
 
+// Help and version answer on standard output and end the run; a bad
+// command line is a start-up error with the usage line, never a file name.
+void apply_launch_options(const LaunchOptions& options) {
+  switch (options.action) {
+    case LaunchOptions::Action::kHelp:
+      std::fputs(help_text().c_str(), stdout);
+      std::exit(0);
+    case LaunchOptions::Action::kVersion:
+      std::printf("%s\n", kProgramName);
+      std::exit(0);
+    case LaunchOptions::Action::kError: {
+      char message[512];
+      std::snprintf(message, sizeof message, "%s\n%s\n", options.error.c_str(), usage_text());
+      kx_critical_error(message);
+    }
+    case LaunchOptions::Action::kRun:
+      break;
+  }
+  const char* config = options.config_file.empty() ? "TARNWELL.CFG" : options.config_file.c_str();
+  if (std::strlen(config) >= sizeof config_file_buffer || options.dropfile.size() >= sizeof kx_control.launch_dropfile ||
+      options.line.size() >= sizeof kx_control.launch_line) {
+    char message[512];
+    std::snprintf(message, sizeof message, "A path or line on the command line is too long.\n%s\n", usage_text());
+    kx_critical_error(message);
+  }
+  kx_copy_text(config_file_buffer, config, sizeof config_file_buffer);
+  kx_copy_text(kx_control.launch_dropfile, options.dropfile.c_str(), sizeof kx_control.launch_dropfile);
+  kx_copy_text(kx_control.launch_line, options.line.c_str(), sizeof kx_control.launch_line);
+  kx_control.launch_node = static_cast<uint16_t>(options.node);
+  if (options.local) kx_control.force_local = 1;
+}
+
 }  // namespace
 
 void on_config_keyword(const char* keyword, const char* value) {
@@ -105,8 +140,8 @@ int open_with_retry(host::Stream& file, const char* path, host::StreamMode mode,
 }
 
 void run_caller_check(int argc, char** argv) {
-  kx_copy_text(kx_control.program_name, "Tarnwell v1.00", sizeof kx_control.program_name);
-  kx_copy_text(config_file_buffer, argc > 1 ? argv[1] : "TARNWELL.CFG", sizeof config_file_buffer);
+  kx_copy_text(kx_control.program_name, kProgramName, sizeof kx_control.program_name);
+  apply_launch_options(parse_options(argc, argv));
   kx_control.config_file_name = config_file_buffer;
   kx_control.config_reader = kx_read_config;
   kx_control.config_hook = on_config_keyword;

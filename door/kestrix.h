@@ -98,6 +98,12 @@ struct kx_control_record {
   uint8_t fossil_disabled;        // flag
   int8_t port_number;             // 0 = COM1; 0xFF from a custom drop file = local
 
+  // --- Launch (the application's command line: set before the session
+  // starts; each beats the configuration file and the environment) ---
+  char launch_dropfile[256];  // a drop file or the directory searched first; empty = none
+  char launch_line[128];      // the caller's line as KESTRIX_COM<n> takes it; empty = none
+  uint16_t launch_node;       // 0 = none given
+
   // --- System and sysop ---
   char board_name[40];
   char operator_name[40];

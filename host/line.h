@@ -77,8 +77,35 @@ class Line {
 // *error to a message that names the line.
 std::unique_ptr<Line> open_line(const std::string& description, std::string* error);
 
-// The line for COM port `port` (0 = COM1): KESTRIX_COM<n> when set, else
-// /dev/ttyS<n-1>.
+// Who named the line of a COM port, strongest first: the door's command
+// line, the environment (KESTRIX_COM<n>), the drop file (a handle the BBS
+// passed on, already checked), else the port's own serial device.
+enum class LineSource : uint8_t { kCommandLine, kEnvironment, kDropFile, kSerialDevice };
+
+struct LineChoice {
+  std::string description;
+  LineSource source;
+};
+
+// The door names a COM port's line from the command line or the drop file;
+// an empty description takes its name back. Kept for the process.
+void name_com_port_line(int port, LineSource source, const std::string& description);
+
+// The line for COM port `port` (0 = COM1) and who named it.
+LineChoice choose_com_port_line(int port);
+// Its description alone: the command line's, else KESTRIX_COM<n> when set,
+// else the drop file's, else /dev/ttyS<n-1>.
 std::string line_for_com_port(int port);
+
+// Whether a handle a drop file names may be taken as the caller's line: an
+// open socket for a telnet handle, an open terminal for a serial one. A
+// BBS that shares none writes -1 or 0, or a number the door never got.
+enum class HandleKind : uint8_t { kSocket, kTerminal };
+bool inherited_handle_usable(int fd, HandleKind kind);
+
+// Whether the door's standard error reaches the caller through `line` (a
+// BBS that starts the door on a pty often gives it the pty as all three
+// descriptors), so that a note meant for the sysop must not go there.
+bool standard_error_shares_line(Line& line);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "host/line.h"
 #include "host/posix/posix_services.h"
 #include "host/process.h"
 #include "host/serial_ports.h"
@@ -160,9 +161,9 @@ void PcBus::flush_output() {
 uint16_t PcBus::bios_com_address(int port) {
   if (port < 0 || port >= kBiosComPorts) return 0;
   if (serial_ports().line(port) != nullptr) return kComPorts[port].base;
-  char name[16];
-  snprintf(name, sizeof name, "KESTRIX_COM%d", port + 1);
-  return process().get_env(name) != nullptr ? kComPorts[port].base : 0;
+  // A port whose line someone named (the door, the environment) has its
+  // UART; an unnamed one only if its serial device is open.
+  return choose_com_port_line(port).source != LineSource::kSerialDevice ? kComPorts[port].base : 0;
 }
 
 void PcBus::pump_point() {

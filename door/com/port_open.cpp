@@ -23,6 +23,7 @@
 #include "door/session/library_state.h"
 #include "host/bus.h"
 #include "host/host.h"
+#include "host/line.h"
 #include "host/serial_ports.h"
 
 namespace kestrix {
@@ -60,12 +61,45 @@ constexpr uint16_t kMaxTransmitSize = 32767;
 
 uint8_t port() { return static_cast<uint8_t>(kx_control.port_number); }
 
+// Who named the line, for the sysop.
+const char* line_source_text(host::LineSource source) {
+  switch (source) {
+    case host::LineSource::kCommandLine: return "the command line";
+    case host::LineSource::kEnvironment: return "the environment";
+    case host::LineSource::kDropFile: return "the drop file";
+    case host::LineSource::kSerialDevice: break;
+  }
+  return "the port's serial device";
+}
+
+// Says once per line which one the door took and why: on standard error,
+// unless that is the caller's own line, and in the log.
+void announce_line() {
+  const host::LineChoice choice = host::choose_com_port_line(port());
+  char note[kStartNoteSize];
+  std::snprintf(note, sizeof note, "Caller's line COM%u: %s (named by %s)", port() + 1u, choice.description.c_str(),
+                line_source_text(choice.source));
+  add_start_note(note);
+  host::Line* line = host::serial_ports().line(port());
+  if (line != nullptr && !host::standard_error_shares_line(*line)) {
+    std::fprintf(stderr, "Kestrix: %s\n", note);
+    std::fflush(stderr);
+  }
+}
+
 // The caller's line behind the port must exist before either driver can
 // reach it; a line that cannot be opened ends the start. The host's message
-// names the line and why; the port is named here.
+// names the line and why; the port is named here. The command line's line
+// and the drop file's take their places in the port's map first.
 void open_caller_line() {
+  host::name_com_port_line(port(), host::LineSource::kCommandLine, kx_control.launch_line);
+  host::name_com_port_line(port(), host::LineSource::kDropFile, dropfile_line);
+  const bool already_open = host::serial_ports().line(port()) != nullptr;
   std::string error;
-  if (host::serial_ports().open(port(), &error)) return;
+  if (host::serial_ports().open(port(), &error)) {
+    if (!already_open) announce_line();
+    return;
+  }
   while (!error.empty() && (error.back() == '\n' || error.back() == '.')) error.pop_back();
   char message[320];
   if (error.empty()) {

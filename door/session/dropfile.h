@@ -28,6 +28,11 @@ extern uint16_t chain_sysop;
 constexpr size_t kDorinfoNameSize = 13;
 void node_dorinfo_name(uint16_t node, char* name);
 
+// Where the drop file was named: the launch path when the application gave
+// one (it beats the configuration's "BBSDir"), else dropfile_dir; either may
+// name the file itself or the directory searched first.
+const char* drop_file_place();
+
 // Index into `names` of the file chosen, or -1. `path` has room for
 // kFoundPathSize bytes; `dir` (may be null) receives the directory.
 int locate_drop_file(const char* const* names, int count, char* path, char* dir);

@@ -83,12 +83,16 @@ int scan_drop_dir(const char* const* names, int count, char* path, const char* d
   return choice;
 }
 
+const char* drop_file_place() {
+  return kx_control.launch_dropfile[0] != '\0' ? kx_control.launch_dropfile : kx_control.dropfile_dir;
+}
+
 int locate_drop_file(const char* const* names, int count, char* path, char* dir) {
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
-  if (kx_control.dropfile_dir[0] != '\0') {
-    char configured[sizeof kx_control.dropfile_dir];
-    kx_copy_text(configured, kx_control.dropfile_dir, sizeof configured);
+  if (const char* place = drop_file_place(); place[0] != '\0') {
+    char configured[kFoundPathSize];
+    kx_copy_text(configured, place, sizeof configured);
     const int index = try_directory(names, count, path, dir, configured);
     if (index >= 0) return index;
   }

@@ -44,9 +44,10 @@ bool is_dorinfo_path(const char* path) {
   return true;
 }
 
-// The file that dropfile_dir names, if it names a readable one.
+// The file that the launch path or dropfile_dir names, if it names a
+// readable one.
 int explicit_drop_file(const char* const* names) {
-  const char* path = kx_control.dropfile_dir;
+  const char* path = drop_file_place();
   if (path[0] == '\0' || file_access_test(path, 4) != 0) return -1;
   if (is_dorinfo_path(path)) {
     kx_copy_text(found_drop_file, path, kFoundPathSize);

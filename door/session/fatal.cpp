@@ -19,3 +19,5 @@ void fatal_start_error(const char* message) {
 }
 
 }  // namespace kestrix
+
+void kx_critical_error(const char* message) { kestrix::fatal_start_error(message); }

@@ -33,6 +33,25 @@ char found_drop_file[kFoundPathSize] = {};
 char found_drop_dir[kFoundPathSize] = {};
 saved_line* saved_lines = nullptr;
 
+char dropfile_line[kDropfileLineSize] = {};
+char caller_charset[kCallerCharsetSize] = {};
+
+namespace {
+char start_notes[kStartNoteCount][kStartNoteSize] = {};
+size_t start_note_count = 0;
+}  // namespace
+
+void add_start_note(const char* text) {
+  if (start_note_count >= kStartNoteCount) return;
+  char* note = start_notes[start_note_count++];
+  std::strncpy(note, text, kStartNoteSize - 1);
+  note[kStartNoteSize - 1] = '\0';
+}
+
+const char* start_note(size_t index) { return index < start_note_count ? start_notes[index] : nullptr; }
+
+void clear_start_notes() { start_note_count = 0; }
+
 char stop_pause_request = 0;
 int64_t last_activity_time = 0;
 int64_t next_minute_time = 0;

@@ -15,8 +15,10 @@
 //   configuration        node_from_config, start_dir, door_dir,
 //                        personality_name, personality_selector
 //   session figures      session_start_time, start_baud, start_minutes_left
-//   drop file            found_drop_file, found_drop_dir, saved_lines
+//   drop file            found_drop_file, found_drop_dir, dropfile_line,
+//                        caller_charset, saved_lines
 //                        (allocate_saved_lines, release_saved_lines)
+//   start-up notes       add_start_note, start_note, clear_start_notes
 //   kernel               stop_pause_request, last_activity_time,
 //                        next_minute_time, sysop_shell_active
 //   platform             multitasker_kind (defined by plat, re-exported here)
@@ -114,9 +116,24 @@ extern int16_t start_minutes_left;   // caller_minutes_left before the door's ca
 
 // --- Drop file (set by the drop-file step, read by the write-back) ---
 
-constexpr size_t kFoundPathSize = 120;
+// Room for a drop file's path: a launch path of 255 characters and a name.
+constexpr size_t kFoundPathSize = 272;
 extern char found_drop_file[kFoundPathSize];  // full path of the drop file read
 extern char found_drop_dir[kFoundPathSize];   // where the search found it; empty otherwise
+
+// The caller's line that the drop file gave (DOOR32.SYS line 2, BBSDEV.DRP
+// lines 2 and 3), as KESTRIX_COM<n> would name it ("fd:5,telnet", "stdio");
+// empty when it gave none. A handle is checked before it lands here; the
+// command line and the environment still beat it when the port is opened.
+constexpr size_t kDropfileLineSize = 64;
+extern char dropfile_line[kDropfileLineSize];
+
+// The character set of the caller's terminal as the drop file names it, an
+// IANA name ("IBM437", "UTF-8"; BBSDEV.DRP line 12); empty when the drop
+// file does not say. The library keeps CP437 inside; the stage that turns
+// output into the caller's character set reads this.
+constexpr size_t kCallerCharsetSize = 41;
+extern char caller_charset[kCallerCharsetSize];
 
 // Lines of a text drop file that the control block has no field for, kept
 // exactly as read (line feed included) for the write-back: 25 slots of at
@@ -131,6 +148,19 @@ extern saved_line* saved_lines;
 bool allocate_saved_lines();
 // Releases the slots; harmless when none are allocated.
 void release_saved_lines();
+
+// --- Start-up notes (set during session start, written by the log) ---
+
+// What session start learned that the sysop should find in the log: the
+// caller's line and who named it, a drop file refused and why. The log
+// writes them after its entering line and forgets them; a note that does
+// not fit is dropped, and a longer one is cut.
+constexpr size_t kStartNoteCount = 6;
+constexpr size_t kStartNoteSize = 160;
+void add_start_note(const char* text);
+// The notes in order, null after the last; clear_start_notes forgets them.
+const char* start_note(size_t index);
+void clear_start_notes();
 
 // --- Kernel ---
 

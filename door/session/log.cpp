@@ -110,6 +110,8 @@ bool kx_log_start() {
     return false;
   write_header();
   write_line(format_into(scratch, sizeof scratch, log_text(kTextEnteringDoor), kx_control.caller_name));
+  for (size_t i = 0; start_note(i) != nullptr; ++i) write_line(start_note(i));
+  clear_start_notes();
   log_event_hook = kx_log_event;
   log_close_hook = kx_log_stop;
   return true;

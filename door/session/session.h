@@ -13,6 +13,11 @@
 
 void kx_open_session();
 void kx_close_session(uint8_t errorlevel, uint8_t hang_up);
+// A start-up error the door cannot get past (a bad command line, say):
+// the "Critical Error [Kestrix]: " line with `message` (which ends in its
+// own "\n" and may add a second line) and the exit with
+// critical_errorlevel.
+[[noreturn]] void kx_critical_error(const char* message);
 
 namespace kestrix {
 

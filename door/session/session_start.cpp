@@ -36,7 +36,9 @@ uint16_t decimal_low16(const char* text) {
 }
 
 void settle_node_number() {
-  if (const char* task = host::process().get_env("TASK")) {
+  if (kx_control.launch_node != 0) {
+    kx_control.node_number = kx_control.launch_node;
+  } else if (const char* task = host::process().get_env("TASK")) {
     kx_control.node_number = decimal_low16(task);
   } else if (node_from_config != kNoConfigNode) {
     kx_control.node_number = static_cast<uint16_t>(node_from_config);
@@ -155,6 +157,9 @@ void second_phase() {
     ~Running() { second_phase_running = false; }
   } running;
   detect_multitasker();
+  clear_start_notes();
+  dropfile_line[0] = '\0';
+  caller_charset[0] = '\0';
   session_start_time = host::clock().seconds();
   if (!allocate_saved_lines()) fatal_start_error("Not enough memory.\n");
   settle_node_number();

@@ -14,6 +14,7 @@
 // stdio when standard input is open for reading and writing (a pty or a
 // socket); with separate pipes the child inherits 0 and 1 as they are.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/posix/line_io.h"
@@ -65,6 +66,26 @@ std::unique_ptr<Line> open_descriptor_line(const std::string& name, const LineDe
   descriptors.shared_flags = true;
   descriptors.child_fd = fd;
   return finish(std::make_unique<StreamLine>(name, descriptors, description.telnet), error);
+}
+
+bool inherited_handle_usable(int fd, HandleKind kind) {
+  // 0 is standard input: a BBS that writes it shares nothing of its own.
+  if (fd <= 0 || !descriptor_open(fd)) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  return kind == HandleKind::kSocket ? S_ISSOCK(info.st_mode) : isatty(fd) == 1;
+}
+
+bool standard_error_shares_line(Line& line) {
+  struct stat error_file {};
+  if (fstat(STDERR_FILENO, &error_file) != 0) return true;  // nowhere to say it
+  const auto same = [&](int fd) {
+    struct stat other {};
+    return fd >= 0 && fstat(fd, &other) == 0 && other.st_dev == error_file.st_dev &&
+           other.st_ino == error_file.st_ino;
+  };
+  if (line.name() == "stdio") return same(STDIN_FILENO) || same(STDOUT_FILENO);
+  return same(line.child_fd());
 }
 
 }  // namespace host

@@ -1,0 +1,209 @@
+// Tarnwell's command line (see options.h): one table of options, read by a
+// single loop, and the help text printed from the same table.
+#include "app/options.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace tarnwell {
+namespace {
+
+struct Parsing {
+  LaunchOptions options;
+  long socket = -1;  // -s, turned into a line description at the end
+  bool socket_telnet = true;
+  bool positional_seen = false;
+};
+
+// What an option does with its value (null for options that take none).
+// False with options.error set when the value is unusable.
+using take_fn = bool (*)(Parsing&, std::string_view value);
+
+struct OptionSpec {
+  char short_name;        // 0 = long form only
+  const char* long_name;
+  const char* value_name; // null = takes no value
+  const char* help;
+  take_fn take;
+};
+
+bool fail(Parsing& p, std::string message) {
+  p.options.action = LaunchOptions::Action::kError;
+  p.options.error = std::move(message);
+  return false;
+}
+
+// A whole decimal number in [low, high]; false for anything else.
+bool whole_number(std::string_view text, long low, long high, long* value) {
+  if (text.empty() || text.size() > 9) return false;
+  long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < low || n > high) return false;
+  *value = n;
+  return true;
+}
+
+bool take_dropfile(Parsing& p, std::string_view value) {
+  if (value.empty()) return fail(p, "The drop file option needs a path.");
+  p.options.dropfile = value;
+  return true;
+}
+
+bool take_node(Parsing& p, std::string_view value) {
+  if (!whole_number(value, 1, 65535, &p.options.node))
+    return fail(p, "The node must be a number from 1 to 65535, not \"" + std::string(value) + "\".");
+  return true;
+}
+
+bool take_socket(Parsing& p, std::string_view value) {
+  if (!whole_number(value, 0, 1 << 20, &p.socket))
+    return fail(p, "The socket must be a descriptor number, not \"" + std::string(value) + "\".");
+  return true;
+}
+
+bool take_line(Parsing& p, std::string_view value) {
+  if (value.empty()) return fail(p, "The line option needs a line such as stdio or fd:3,telnet.");
+  p.options.line = value;
+  return true;
+}
+
+bool take_no_telnet(Parsing& p, std::string_view) {
+  p.socket_telnet = false;
+  return true;
+}
+
+bool take_local(Parsing& p, std::string_view) {
+  p.options.local = true;
+  return true;
+}
+
+bool take_help(Parsing& p, std::string_view) {
+  p.options.action = LaunchOptions::Action::kHelp;
+  return true;
+}
+
+bool take_version(Parsing& p, std::string_view) {
+  p.options.action = LaunchOptions::Action::kVersion;
+  return true;
+}
+
+constexpr OptionSpec kOptions[] = {
+    {'d', "dropfile", "PATH", "the drop file (DOOR.SYS, DOOR32.SYS, BBSDEV.DRP, ...) or its directory", take_dropfile},
+    {'n', "node", "N", "the node number", take_node},
+    {'s', "socket", "FD", "an inherited socket descriptor that is the caller's line (telnet on it)", take_socket},
+    {0, "no-telnet", nullptr, "the socket of --socket carries plain bytes, no telnet", take_no_telnet},
+    {0, "line", "LINE", "the caller's line, as KESTRIX_COM1 takes it (stdio, fd:N, connect:HOST:PORT, ...)", take_line},
+    {'l', "local", nullptr, "a local session at this console, without a drop file", take_local},
+    {'h', "help", nullptr, "show this help and exit", take_help},
+    {'V', "version", nullptr, "show the version and exit", take_version},
+};
+
+const OptionSpec* find_long(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.long_name) return &spec;
+  return nullptr;
+}
+
+const OptionSpec* find_short(char name) {
+  for (const OptionSpec& spec : kOptions)
+    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  return nullptr;
+}
+
+// One option at argv[*index]; advances *index past a separate value.
+bool take_option(Parsing& p, int argc, const char* const* argv, int* index) {
+  const std::string_view arg = argv[*index];
+  const OptionSpec* spec = nullptr;
+  std::string_view joined;  // a value given in the same argument
+  bool has_joined = false;
+  if (arg.substr(0, 2) == "--") {
+    std::string_view name = arg.substr(2);
+    if (const size_t equals = name.find('='); equals != std::string_view::npos) {
+      joined = name.substr(equals + 1);
+      has_joined = true;
+      name = name.substr(0, equals);
+    }
+    spec = find_long(name);
+  } else {
+    spec = find_short(arg[1]);
+    if (arg.size() > 2) {
+      joined = arg.substr(2);
+      has_joined = true;
+    }
+  }
+  if (spec == nullptr) return fail(p, "Unknown option \"" + std::string(arg) + "\".");
+  if (spec->value_name == nullptr) {
+    if (has_joined) return fail(p, "The option \"" + std::string(arg) + "\" takes no value.");
+    return spec->take(p, {});
+  }
+  if (has_joined) return spec->take(p, joined);
+  if (*index + 1 >= argc) return fail(p, "The option \"" + std::string(arg) + "\" needs a value.");
+  return spec->take(p, argv[++*index]);
+}
+
+bool take_positional(Parsing& p, std::string_view arg) {
+  if (p.positional_seen)
+    return fail(p, "Only one configuration file may be named; \"" + std::string(arg) + "\" is one too many.");
+  p.positional_seen = true;
+  p.options.config_file = arg;
+  return true;
+}
+
+bool settle_line(Parsing& p) {
+  if (p.socket < 0) return true;
+  if (!p.options.line.empty()) return fail(p, "Give the caller's line either by --socket or by --line, not both.");
+  p.options.line = "fd:" + std::to_string(p.socket) + (p.socket_telnet ? ",telnet" : "");
+  return true;
+}
+
+}  // namespace
+
+LaunchOptions parse_options(int argc, const char* const* argv) {
+  Parsing p;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    bool ok = true;
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      ok = take_option(p, argc, argv, &i);
+    } else {
+      ok = take_positional(p, arg);
+    }
+    if (!ok) return p.options;
+    // --help and --version answer at once, whatever follows.
+    if (p.options.action != LaunchOptions::Action::kRun) return p.options;
+  }
+  settle_line(p);
+  return p.options;
+}
+
+const char* usage_text() { return "Usage: tarnwell [options] [CONFIG]   (tarnwell --help lists the options)"; }
+
+std::string help_text() {
+  std::string text =
+      "Usage: tarnwell [options] [CONFIG]\n"
+      "Screens the caller a BBS hands over against deny lists of phone numbers,\n"
+      "birth dates and names. CONFIG is the configuration file (TARNWELL.CFG).\n"
+      "\n"
+      "Options (they beat the configuration file):\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string names = spec.short_name ? std::string("  -") + spec.short_name + ", " : std::string("      ");
+    names += std::string("--") + spec.long_name;
+    if (spec.value_name) names += std::string(" ") + spec.value_name;
+    if (names.size() < 24) names.resize(24, ' ');
+    else names += "\n" + std::string(24, ' ');
+    text += names + spec.help + "\n";
+  }
+  text +=
+      "\n"
+      "Exit codes: 0 fine, 1 the log or user file failed (or carrier lost),\n"
+      "2 phone number denied, 3 birth date denied, 4 name denied.\n";
+  return text;
+}
+
+}  // namespace tarnwell
