@@ -5,9 +5,10 @@
 // run of changed cells to curses in one call, so a door that changes one
 // character costs one cell. Attributes travel with the cells; curses sends a
 // terminal attribute sequence only where it changes along the line. The
-// cursor is placed (or hidden) last. A window smaller than 80x25 shows the
-// top-left part that fits; invalidate() makes the next paint draw everything
-// (after a resize or when the terminal was handed to a child).
+// cursor is placed (or hidden) last. Where the page lands on a window of
+// any size is the layout's business (console_layout.h); a new size or a
+// moved view makes the paint draw everything, and so does invalidate()
+// (when the terminal was handed to a child).
 //
 // Glyphs are Unicode through the wide interface, or, where the locale is not
 // UTF-8, the terminal's line-drawing set and ASCII look-alikes.
@@ -20,6 +21,7 @@
 #include <cstdint>
 
 #include "host/posix/console_curses.h"
+#include "host/posix/console_layout.h"
 #include "host/posix/console_palette.h"
 #include "host/video.h"
 
@@ -43,11 +45,13 @@ class ConsolePainter {
 
  private:
   void draw_run(int row, int column, const uint8_t* cells, int count);
-  void place_cursor(const CursorState& cursor, int rows, int columns);
+  void draw_note();
+  void place_cursor(const CursorState& cursor);
 
   WINDOW* window_ = nullptr;
   bool unicode_ = true;
   bool valid_ = false;
+  ConsoleLayout layout_;
   int cursor_visibility_ = -1;  // as last given to curs_set; -1 unknown
   std::array<uint8_t, kPageBytes> shadow_{};
   std::array<wchar_t, 256> wide_glyphs_{};

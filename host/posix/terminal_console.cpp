@@ -37,6 +37,7 @@
 #include "host/posix/console_palette.h"
 #include "host/posix/console_restore.h"
 #include "host/posix/console_snapshot.h"
+#include "host/posix/console_terminal_type.h"
 #include "host/posix/posix_services.h"
 #include "host/posix/screen_dump.h"
 #include "host/process.h"
@@ -156,7 +157,7 @@ class TerminalConsole final : public Console {
     process().watch_signals();
     std::setlocale(LC_CTYPE, "");
     const bool unicode = locale_is_utf8();
-    screen_ = newterm(nullptr, stdout, stdin);
+    screen_ = open_console_screen(process().get_env("TERM"), stdout, stdin, stderr);
     if (!screen_) return;
     set_term(screen_);
     raw();

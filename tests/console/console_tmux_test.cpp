@@ -313,21 +313,94 @@ TEST_F(ConsoleOnTmux, SmallTerminalShowsWhatFitsAndResizeRepaints) {
   const PaneRows rows = parse_capture(pane_->capture(true));
   expect_cells(rows, "title", 0, 0, "Kestrix console test", 0x1E);
   expect_cells(rows, "pop-up inside the width", 4, 30, "╓───────", 0x4F);
+  expect_cells(rows, "status row above the note", 18, 0, "Status row", 0x70);
+  expect_cells(rows, "note", 19, 0, "Terminal 60x20 is smaller than 80x24", 0x70);
   EXPECT_EQ(rows.size(), 20u);
   EXPECT_EQ(pane_->query("#{cursor_x},#{cursor_y},#{cursor_flag}"), "5,12,1");
 
   pane_->resize(90, 30);
   EXPECT_TRUE(wait_until([&] {
     const PaneRows grown = parse_capture(pane_->capture(true));
-    return text_at(grown, 24, 0, 10) == "Status row" && text_at(grown, 24, 79, 1) == "*";
-  })) << "no full repaint after growing:\n"
+    return text_at(grown, 26, 5, 10) == "Status row" && text_at(grown, 26, 84, 1) == "*";
+  })) << "no full repaint, centred, after growing:\n"
       << pane_->capture(false);
+  EXPECT_EQ(pane_->query("#{cursor_x},#{cursor_y},#{cursor_flag}"), "10,14,1");
 
   pane_->resize(40, 10);
-  EXPECT_TRUE(wait_until([&] { return pane_->query("#{cursor_flag}") == "0"; }))
-      << "the cursor below the terminal's last row must be hidden";
+  EXPECT_TRUE(wait_until([&] { return pane_->query("#{cursor_x},#{cursor_y},#{cursor_flag}") == "5,6,1"; }))
+      << "the view follows the cursor down a small terminal:\n"
+      << pane_->capture(false);
   pane_->press("q");
   wait_for_exit(0);
+}
+
+// The whole pane, as the sysop sees it, against a golden file
+// (tests/console/golden; KESTRIX_UPDATE_GOLDEN=1 writes them afresh).
+class ConsoleGolden : public ConsoleOnTmux {
+ protected:
+  void expect_golden(const std::string& name) {
+    const std::string path = std::string(KESTRIX_CONSOLE_GOLDEN_DIR) + "/" + name + ".txt";
+    std::string shown;
+    if (std::getenv("KESTRIX_UPDATE_GOLDEN")) {
+      wait_until([&] { return false; }, 500);
+      shown = pane_->capture(false);
+      std::ofstream(path) << shown;
+      return;
+    }
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << "no golden file " << path;
+    std::stringstream golden;
+    golden << file.rdbuf();
+    // The pane settles within the wait; the last capture is the one shown.
+    EXPECT_TRUE(wait_until([&] { return (shown = pane_->capture(false)) == golden.str(); }))
+        << name << ", shown:\n" << shown << "\nexpected:\n" << golden.str();
+  }
+};
+
+TEST_F(ConsoleGolden, WholePaneAtEachSize) {
+  static const struct {
+    const char* name;
+    int columns, rows;
+  } cases[] = {
+      {"page_80x24", 80, 24},
+      {"page_132x43", 132, 43},
+      {"page_60x20", 60, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_driver(c.columns, c.rows, kUtf8Terminal);
+    if (HasFatalFailure()) return;
+    expect_golden(c.name);
+    pane_->press("q");
+    wait_for_exit(0);
+  }
+}
+
+TEST_F(ConsoleGolden, ResizeRepaintsTheWholePane) {
+  start_driver(132, 43, kUtf8Terminal);
+  if (HasFatalFailure()) return;
+  pane_->resize(80, 24);
+  expect_golden("resized_132x43_to_80x24");
+  pane_->resize(60, 20);
+  expect_golden("resized_80x24_to_60x20");
+  pane_->press("q");
+  wait_for_exit(0);
+}
+
+TEST_F(ConsoleOnTmux, UnknownTerminalTypeFallsBackWithANote) {
+  start_driver(80, 25, {"TERM=kestrix-no-such-terminal", "LANG=C.UTF-8"});
+  if (HasFatalFailure()) return;
+  const PaneRows rows = parse_capture(pane_->capture(true));
+  expect_cells(rows, "title in colour", 0, 0, "Kestrix console test", 0x1E);
+  pane_->press("a");
+  ASSERT_TRUE(wait_until([&] { return log_lines().back() == "1E61"; })) << "keys do not arrive";
+  pane_->press("q");
+  wait_for_exit(0);
+  // The note wraps at the pane's width.
+  const std::string history = pane_->capture(false, 60);
+  EXPECT_NE(history.find("Kestrix: no terminal description for TERM=kestrix-no-such-terminal"), std::string::npos)
+      << history;
+  EXPECT_NE(history.find("uses xterm-256color"), std::string::npos) << history;
 }
 
 }  // namespace

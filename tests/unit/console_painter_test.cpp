@@ -141,10 +141,23 @@ TEST_F(PainterTest, OutsideUtf8UsesLineDrawingAndAscii) {
 TEST_F(PainterTest, SmallerWindowGetsWhatFits) {
   painter_.start(stdscr, scheme_, true);
   resizeterm(20, 60);
-  EXPECT_EQ(painter_.paint(page_, cursor_), 20 * 60);
+  EXPECT_EQ(painter_.paint(page_, cursor_), 19 * 60) << "the last row holds the note";
   resizeterm(30, 100);
   painter_.invalidate();
   EXPECT_EQ(painter_.paint(page_, cursor_), 2000) << "never more than the page";
+}
+
+TEST_F(PainterTest, SmallTerminalGetsANoteOnItsLastRow) {
+  painter_.start(stdscr, scheme_, true);
+  resizeterm(20, 60);
+  painter_.paint(page_, cursor_);
+  char row[64] = {};
+  mvwinnstr(stdscr, 19, 0, row, 60);
+  EXPECT_EQ(std::string(row), small_terminal_note(20, 60) + std::string(60 - small_terminal_note(20, 60).size(), ' '));
+  resizeterm(24, 80);
+  painter_.paint(page_, cursor_);
+  mvwinnstr(stdscr, 23, 0, row, 10);
+  EXPECT_EQ(std::string(row), "          ") << "80x24 needs no note";
 }
 
 TEST_F(PainterTest, CursorShownOnlyOnScreen) {
@@ -154,12 +167,17 @@ TEST_F(PainterTest, CursorShownOnlyOnScreen) {
     int rows, columns;  // terminal size
     CursorState cursor;
     bool shown;
+    int terminal_row, terminal_column;
   } cases[] = {
-      {"on the page", 25, 80, {12, 5, 6, 7}, true},
-      {"hidden by the shape's bit 5", 25, 80, {12, 5, 0x26, 7}, false},
-      {"parked below the page", 25, 80, {25, 80, 6, 7}, false},
-      {"below a short terminal", 20, 60, {22, 5, 6, 7}, false},
-      {"right of a narrow terminal", 20, 60, {3, 70, 6, 7}, false},
+      {"on the page", 25, 80, {12, 5, 6, 7}, true, 12, 5},
+      {"hidden by the shape's bit 5", 25, 80, {12, 5, 0x26, 7}, false, 0, 0},
+      {"parked below the page", 25, 80, {25, 80, 6, 7}, false, 0, 0},
+      {"centred on a large terminal", 43, 132, {12, 5, 6, 7}, true, 21, 31},
+      {"top row at 80x24", 24, 80, {0, 0, 6, 7}, true, 0, 0},
+      {"row above the status line at 80x24", 24, 80, {22, 7, 6, 7}, true, 21, 7},
+      {"status row at 80x24", 24, 80, {24, 3, 6, 7}, true, 23, 3},
+      {"the view follows it down a short terminal", 20, 60, {22, 5, 6, 7}, true, 16, 5},
+      {"right of a narrow terminal", 20, 60, {3, 70, 6, 7}, false, 0, 0},
   };
   for (const auto& c : cases) {
     resizeterm(c.rows, c.columns);
@@ -167,8 +185,8 @@ TEST_F(PainterTest, CursorShownOnlyOnScreen) {
     painter_.paint(page_, c.cursor);
     EXPECT_EQ(is_leaveok(stdscr), !c.shown) << c.name;
     if (c.shown) {
-      EXPECT_EQ(getcury(stdscr), c.cursor.row) << c.name;
-      EXPECT_EQ(getcurx(stdscr), c.cursor.column) << c.name;
+      EXPECT_EQ(getcury(stdscr), c.terminal_row) << c.name;
+      EXPECT_EQ(getcurx(stdscr), c.terminal_column) << c.name;
     }
   }
 }
