@@ -1,0 +1,88 @@
+// Output translator: the door's CP437 output made ready for the caller's
+// terminal.
+//
+// Principles of operation. Everything above the line speaks code page 437;
+// this stage, the last before the line, rewrites what a terminal that is
+// not a PC would show wrongly, and nothing else:
+//   - For a UTF-8 caller, every byte that is drawn as a glyph becomes the
+//     UTF-8 form of its Unicode character, the glyphs of 0x01-0x1F and 0x7F
+//     included. Bytes that act as controls pass as they are: NUL, BEL, BS,
+//     TAB, LF, FF, CR, ESC and whole escape sequences, the AVATAR commands
+//     after Ctrl-V and Ctrl-Y with all their operands, and RIPscrip lines
+//     (a line that starts with "!|").
+//   - For a modern terminal (one that is not a PC terminal), a form feed
+//     clears as ESC [ H ESC [ 2 J, ESC [ 2 J homes the cursor as ANSI.SYS
+//     does, and a glyph drawn in the 80th column moves the cursor to the
+//     next line at once (a PC terminal wraps there; xterm and its kin wait
+//     for the next glyph, so art with full lines would lose its line breaks).
+//     For the wrap the translator follows the caller's column through text,
+//     cursor sequences and AVATAR moves, as the local screen does.
+// The state is an enum plus a few counters, so a sequence split between two
+// writes resumes where it stopped. With neither feature on, bytes pass as
+// they are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+enum class CallerCharset : uint8_t { kCp437, kUtf8 };
+enum class TerminalProfile : uint8_t { kPc, kModern };
+
+class OutputTranslator {
+ public:
+  void set_charset(CallerCharset charset) { charset_ = charset; }
+  void set_profile(TerminalProfile profile) { profile_ = profile; }
+  CallerCharset charset() const { return charset_; }
+  TerminalProfile profile() const { return profile_; }
+  // Whether translate() may change anything.
+  bool active() const { return charset_ != CallerCharset::kCp437 || profile_ != TerminalProfile::kPc; }
+
+  // Appends the wire form of `size` door bytes to *wire.
+  void translate(const uint8_t* bytes, size_t size, std::string* wire);
+
+  // The most bytes one door byte may become.
+  static constexpr size_t kMaxExpansion = 8;
+
+ private:
+  enum class State : uint8_t {
+    kText,
+    kAfterEsc,
+    kSequence,     // after ESC [
+    kAvatar,       // after Ctrl-V: the command byte
+    kOperands,     // `operands_` bytes still belong to the command
+    kPatternSize,  // ^V^Y: its length byte comes next
+    kRip,          // a RIPscrip line, up to its line end
+  };
+
+  void text_byte(uint8_t byte, std::string* wire);
+  void glyph(uint8_t byte, std::string* wire);
+  void sequence_byte(uint8_t byte, std::string* wire);
+  void sequence_done(uint8_t final_byte, std::string* wire);
+  void avatar_command(uint8_t command);
+  void operand(uint8_t byte);
+  bool modern() const { return profile_ == TerminalProfile::kModern; }
+
+  CallerCharset charset_ = CallerCharset::kCp437;
+  TerminalProfile profile_ = TerminalProfile::kPc;
+  State state_ = State::kText;
+  bool line_start_ = true;
+  bool rip_bang_ = false;       // a "!" began the line: "|" makes it RIP
+  bool rip_backslash_ = false;  // a RIP line continues past a "\" line end
+  // The caller's column, 0-based, and the one ESC [ s saved.
+  int column_ = 0;
+  int saved_column_ = 0;
+  // Sequence parameters: up to two numbers, -1 when empty; a private
+  // marker ("?", "=" ...) makes the sequence one the column ignores.
+  int parameters_[2] = {-1, -1};
+  int parameter_count_ = 0;
+  bool private_sequence_ = false;
+  // AVATAR operands: how many are left, and for ^V^H which one is next.
+  int operands_ = 0;
+  uint8_t command_ = 0;
+  int operand_index_ = 0;
+};
+
+}  // namespace host
