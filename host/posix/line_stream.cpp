@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
+#include "host/caller_terminal.h"
 #include "host/console.h"
 #include "host/host.h"
 #include "host/posix/line_io.h"
@@ -75,9 +77,9 @@ StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, boo
   write_may_raise_sigpipe_ = may_raise_sigpipe(write_fd_);
   register_line(this);
   if (telnet_) {
+    caller_terminal().telnet = true;
     filter_.greet(&replies_);
-    queue_.insert(queue_.end(), replies_.begin(), replies_.end());
-    replies_.clear();
+    queue_replies();
     pump();
   }
 }
@@ -129,10 +131,8 @@ size_t StreamLine::read(uint8_t* buffer, size_t size) {
     if (got == 0) break;
     if (!telnet_) return got;
     data = filter_.receive(buffer, got, buffer, &replies_);
-    if (!replies_.empty()) {
-      queue_.insert(queue_.end(), replies_.begin(), replies_.end());
-      replies_.clear();
-    }
+    queue_replies();
+    publish_telnet_reports();
   }
   pump();
   return data;
@@ -153,7 +153,7 @@ size_t StreamLine::write(const uint8_t* data, size_t size) {
   const size_t room = kOutputQueueLimit - std::min(queued(), kOutputQueueLimit);
   const size_t to_queue = std::min(size - taken, room);
   if (telnet_) {
-    TelnetFilter::escape(data + taken, to_queue, &queue_);
+    filter_.escape(data + taken, to_queue, &queue_);
   } else {
     queue_.insert(queue_.end(), data + taken, data + taken + to_queue);
   }
@@ -353,6 +353,26 @@ size_t StreamLine::raw_write(const uint8_t* data, size_t size) {
     if (!transient_error(errno)) note_hang_up();
     return 0;
   }
+}
+
+void StreamLine::queue_replies() {
+  // A client that sends requests and reads nothing must not grow the queue
+  // without end: past the limit its answers are dropped, as it is not
+  // listening to them anyway.
+  if (queued() + replies_.size() <= kOutputQueueLimit + kReplyQueueLimit) {
+    queue_.insert(queue_.end(), replies_.begin(), replies_.end());
+  }
+  replies_.clear();
+}
+
+void StreamLine::publish_telnet_reports() {
+  if (filter_.reports() == reports_published_) return;
+  reports_published_ = filter_.reports();
+  CallerTerminal& terminal = caller_terminal();
+  terminal.window_columns = filter_.window_columns();
+  terminal.window_rows = filter_.window_rows();
+  std::snprintf(terminal.terminal_type, sizeof terminal.terminal_type, "%s", filter_.terminal_type());
+  ++terminal.telnet_reports;
 }
 
 void StreamLine::pump() {

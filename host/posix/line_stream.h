@@ -27,8 +27,11 @@
 //     /dev/null in place of the caller's terminal so the numbers stay taken.
 //   - Telnet lines run the received bytes through TelnetFilter in place, and
 //     put replies and escaped output in the same queue, so nothing the
-//     protocol needs can be refused. Discarding output keeps the end of a
-//     sequence the client has begun.
+//     protocol needs can be refused; replies stop at kReplyQueueLimit past
+//     the queue's own limit, so a client that floods requests and reads
+//     nothing cannot grow it. Discarding output keeps the end of a sequence
+//     the client has begun. What the client tells of its window and type
+//     goes to caller_terminal().
 //   - A terminal descriptor is put into raw mode (line_raw_mode.h); the
 //     console goes headless first when the terminal is the console's own.
 // Kinds add what they have on top: modem wires (line_serial.cpp), a pty's
@@ -49,6 +52,8 @@ namespace host {
 
 // How much write() queues beyond what the kernel took.
 constexpr size_t kOutputQueueLimit = 16 * 1024;
+// How far telnet's answers may take the queue beyond that.
+constexpr size_t kReplyQueueLimit = 4 * 1024;
 
 struct LineDescriptors {
   int read_fd = -1;
@@ -107,6 +112,10 @@ class StreamLine : public Line {
   size_t raw_write(const uint8_t* data, size_t size);
   void pump();
   void drain_queue();
+  // Telnet: the filter's answers into the queue (bounded), its reports to
+  // caller_terminal().
+  void queue_replies();
+  void publish_telnet_reports();
   size_t queued() const { return queue_.size() - queue_head_; }
   void pop(size_t count);
 
@@ -133,6 +142,7 @@ class StreamLine : public Line {
   TelnetFilter filter_;
   TelnetOutputTracker sent_;
   std::vector<uint8_t> replies_;
+  uint32_t reports_published_ = 0;
 
   // Idle-wait bookkeeping: where our entries went, and input that was seen
   // but not read since (watching it again would only spin).

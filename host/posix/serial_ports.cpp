@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "host/caller_line.h"
 #include "host/host.h"
 #include "host/line.h"
 #include "host/posix/posix_services.h"
@@ -29,7 +30,9 @@ class PosixSerialPorts : public SerialPorts {
       return false;
     }
     if (!close_registered_) close_registered_ = process().at_exit(&close_all_at_exit);
-    lines_[port] = std::move(line);
+    // The caller's character set and profile apply between the port
+    // drivers and the line.
+    lines_[port] = std::make_unique<CallerLine>(std::move(line));
     return true;
   }
 

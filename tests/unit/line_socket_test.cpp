@@ -22,7 +22,9 @@ using test::read_line;
 using test::write_fd;
 using test::write_line;
 
-const std::string kGreeting = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03"s;
+// ECHO, SUPPRESS-GO-AHEAD both ways, BINARY both ways, NAWS, TTYPE.
+const std::string kGreeting =
+    "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f\xff\xfd\x18"s;
 
 class LineSocketTest : public test::LineHostTest {
  protected:

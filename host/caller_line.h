@@ -1,0 +1,71 @@
+// The caller's line: the stage between the door's output and the line that
+// carries it, where the caller's character set and terminal profile apply.
+//
+// Principles of operation. CallerLine wraps the line a COM port stands for
+// and forwards everything to it, except that
+//   - output goes through the OutputTranslator set up as caller_terminal()
+//     says (UTF-8 glyphs, a modern terminal's clear and wrap); with CP437
+//     on a PC terminal bytes go straight through, with no copy;
+//   - input from a UTF-8 caller is decoded to code page 437, and while the
+//     door collects cursor position reports they are taken out of the input
+//     before anything else sees it.
+// Everything above the line (both port drivers, the kernel, display files)
+// keeps speaking code page 437. A block is taken whole or not at all as far
+// as the caller sees it: what the line below could not take yet is kept
+// here (at most one translated piece) and goes first at the next call, so
+// write() keeps its meaning of "bytes taken".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/line.h"
+#include "host/output_translator.h"
+#include "host/position_reports.h"
+#include "host/utf8_input.h"
+
+namespace host {
+
+class CallerLine : public Line {
+ public:
+  // `inner` is kept alive by the caller or owned, as the constructor says.
+  explicit CallerLine(std::unique_ptr<Line> owned);
+  explicit CallerLine(Line* inner);
+
+  size_t read(uint8_t* buffer, size_t size) override;
+  size_t write(const uint8_t* data, size_t size) override;
+  size_t output_pending() override;
+  void discard_output() override;
+  void discard_input() override;
+  bool carrier() override { return inner_->carrier(); }
+  void set_dtr(bool on) override { inner_->set_dtr(on); }
+  void set_rts(bool on) override { inner_->set_rts(on); }
+  bool cts() override { return inner_->cts(); }
+  void set_rate(uint32_t bits_per_second) override { inner_->set_rate(bits_per_second); }
+  int wait_fd() override { return inner_->wait_fd(); }
+  int child_fd() override { return inner_->child_fd(); }
+  void lend_to_child() override;
+  void take_back_from_child() override { inner_->take_back_from_child(); }
+  const std::string& name() const override { return inner_->name(); }
+
+  // Door bytes translated at a time; what is carried is at most this many
+  // translated.
+  static constexpr size_t kPiece = 1024;
+
+ private:
+  // Sends what an earlier write translated and the line did not take;
+  // true when nothing is left.
+  bool send_carried();
+
+  std::unique_ptr<Line> owned_;
+  Line* inner_;
+  OutputTranslator translator_;
+  std::string wire_;     // a piece translated for the wire
+  std::string carried_;  // translated bytes the line has not taken yet
+  PositionReportFilter reports_;
+  Utf8InputDecoder decoder_;
+  std::string keys_;  // decoded keys the caller has not read yet
+  std::string raw_;   // input after the report filter
+};
+
+}  // namespace host

@@ -1,0 +1,99 @@
+#include "host/caller_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/caller_terminal.h"
+#include "host/fake/fake_line.h"
+
+namespace host {
+namespace {
+
+class CallerLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_caller_terminal(); }
+  void TearDown() override { reset_caller_terminal(); }
+
+  size_t write(const std::string& bytes) {
+    return line_.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  std::string read(size_t size = 64) {
+    std::string buffer(size, '\0');
+    buffer.resize(line_.read(reinterpret_cast<uint8_t*>(buffer.data()), size));
+    return buffer;
+  }
+
+  fake::FakeLine inner_;
+  CallerLine line_{&inner_};
+};
+
+TEST_F(CallerLineTest, Cp437CallerGetsTheDoorsBytes) {
+  EXPECT_EQ(write("\xc9\xcd\xbb\x0c\x01"), 5u);
+  EXPECT_EQ(inner_.written, "\xc9\xcd\xbb\x0c\x01");
+  inner_.feed("\x82\x1b[1;1R");
+  EXPECT_EQ(read(), "\x82\x1b[1;1R") << "no reports are collected unless asked";
+}
+
+TEST_F(CallerLineTest, Utf8CallerBothWays) {
+  caller_terminal().charset = CallerCharset::kUtf8;
+  caller_terminal().profile = TerminalProfile::kModern;
+  EXPECT_EQ(write("\xc9\xcd\xbb\x0c"), 4u);
+  EXPECT_EQ(inner_.written, "╔═╗\x1b[H\x1b[2J");
+  inner_.feed("\xc3");
+  EXPECT_EQ(read(), "") << "half a character";
+  inner_.feed("\xa9\xc3\x9f\xe2\x82\xac\r");
+  EXPECT_EQ(read(), "\x82\xe1?\r");
+}
+
+// The line below takes part of a translated piece: the rest goes first at
+// the next write, and the door's bytes count as taken.
+TEST_F(CallerLineTest, WhatTheLineCannotTakeYetIsCarried) {
+  caller_terminal().charset = CallerCharset::kUtf8;
+  inner_.room = 4;
+  EXPECT_EQ(write("\xdb\xdb\xdb"), 3u);
+  EXPECT_EQ(inner_.written, "█\xe2");
+  EXPECT_EQ(line_.output_pending(), 5u);
+  EXPECT_EQ(write("a"), 0u) << "nothing more until the carried bytes are gone";
+  inner_.room = 100;
+  EXPECT_EQ(line_.output_pending(), 0u);
+  EXPECT_EQ(write("a"), 1u);
+  EXPECT_EQ(inner_.written, "███a");
+  // Discarding keeps the end of a character the terminal has begun.
+  inner_.room = 4;
+  write("\xb0\xb0");
+  line_.discard_output();
+  inner_.room = 100;
+  write("z");
+  EXPECT_EQ(inner_.written, "███a░░z") << "the second ░ was begun";
+}
+
+TEST_F(CallerLineTest, PositionReportsAreCollectedWhileAsked) {
+  CallerTerminal& terminal = caller_terminal();
+  terminal.collect_position_reports = true;
+  inner_.feed("y\x1b[");
+  EXPECT_EQ(read(), "y");
+  inner_.feed("25;80Rn\x1b");
+  EXPECT_EQ(read(), "n");
+  EXPECT_EQ(terminal.position_reports, 1u);
+  EXPECT_EQ(terminal.report_row, 25);
+  EXPECT_EQ(terminal.report_column, 80);
+  // Collection over: the Esc that was held is the caller's.
+  terminal.collect_position_reports = false;
+  inner_.feed("x\x1b[2;2R");
+  EXPECT_EQ(read(), "\x1bx\x1b[2;2R");
+  EXPECT_EQ(terminal.position_reports, 1u);
+}
+
+TEST_F(CallerLineTest, ReadsNoMoreThanAsked) {
+  caller_terminal().charset = CallerCharset::kUtf8;
+  inner_.feed("abcdé");
+  EXPECT_EQ(read(2), "ab");
+  EXPECT_EQ(read(2), "cd");
+  EXPECT_EQ(read(2), "\x82");
+  line_.discard_input();
+  EXPECT_EQ(read(), "");
+}
+
+}  // namespace
+}  // namespace host
