@@ -148,7 +148,8 @@ struct kx_control_record {
   int16_t caller_minutes_left;  // counted down once a minute by the kernel
   uint32_t login_seconds;
   uint32_t session_credit;
-  uint16_t caller_record;  // record number in the BBS user file
+  uint32_t caller_record;  // record number in the BBS user file (counted from 0)
+  uint8_t caller_record_known;  // flag: the drop file carried the record number
   uint16_t read_through;
   uint16_t page_count;  // pages of the sysop so far
   uint16_t download_limit_kb;

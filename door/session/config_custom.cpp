@@ -17,6 +17,7 @@
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
 #include "door/session/dropfile.h"
+#include "door/session/dropfile_lines.h"
 #include "door/session/library_state.h"
 #include "door/term/output.h"
 #include "door/util/util.h"
@@ -69,8 +70,11 @@ constexpr line_kind_entry act(line_action action) { return {.form = line_form::k
 
 // --- Actions ---
 
+// Clamped as the drop files' times are: a generous custom file must not
+// wrap into a negative time left.
 void add_minutes(uint32_t minutes) {
-  kx_control.caller_minutes_left = static_cast<int16_t>(kx_control.caller_minutes_left + static_cast<int32_t>(minutes));
+  kx_control.caller_minutes_left =
+      dropfile_lines::clamp_minutes_left(int64_t{kx_control.caller_minutes_left} + int64_t{minutes});
 }
 
 // COM1 is port 0; a line of 0 gives 0xFF, which session start takes as a

@@ -27,6 +27,10 @@ extern uint16_t chain_sysop;
 // kDorinfoNameSize bytes.
 constexpr size_t kDorinfoNameSize = 13;
 void node_dorinfo_name(uint16_t node, char* name);
+// The other naming some BBSes use for nodes 10 and up: DORINFO0.DEF for
+// node 10, then DORINFOa.DEF (11) to DORINFOz.DEF (36). False (name
+// untouched) for the nodes where both namings agree.
+bool node_dorinfo_other_name(uint16_t node, char* name);
 
 // Where the drop file was named: the launch path when the application gave
 // one (it beats the configuration's "BBSDir"), else dropfile_dir; either may
@@ -35,8 +39,12 @@ const char* drop_file_place();
 
 // Index into `names` of the file chosen, or -1. `path` has room for
 // kFoundPathSize bytes; `dir` (may be null) receives the directory.
-int locate_drop_file(const char* const* names, int count, char* path, char* dir);
-int scan_drop_dir(const char* const* names, int count, char* path, const char* dir);
+// `node_fallback` (may be null) is tried in place of the node's own DORINFO
+// name (index 1) in a directory that lacks that file.
+int locate_drop_file(const char* const* names, int count, char* path, char* dir,
+                     const char* node_fallback = nullptr);
+int scan_drop_dir(const char* const* names, int count, char* path, const char* dir,
+                  const char* node_fallback = nullptr);
 // The joined path, in one buffer of kFoundPathSize bytes that the next call
 // overwrites; empty when the path would not fit. A directory ending in '\'
 // or '/' gets no second separator.

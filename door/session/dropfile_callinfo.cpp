@@ -18,7 +18,7 @@ constexpr LineRule kCallinfoLines[] = {
     {kNoSlot, nullptr},                                                          // 2
     {kNoSlot, [](char* l) { take_name(kx_control.caller_city, l, 25); }},        // 3
     {kNoSlot, [](char* l) { kx_control.caller_security = unsigned16(l); }},      // 4
-    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = number16(l); }},    // 5
+    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = minutes_left_from(l); }},  // 5
     {kNoSlot, [](char* l) { kx_control.caller_ansi = l[0] == 'M' ? 0 : 1; }},    // 6: COLOR or MONO
     {kNoSlot, [](char* l) { take_name(kx_control.caller_password, l, 15); }},    // 7
     {kNoSlot, nullptr},                                                          // 8

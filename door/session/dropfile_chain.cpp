@@ -18,7 +18,7 @@ using namespace dropfile_lines;
 constexpr uint8_t low8(int16_t value) { return static_cast<uint8_t>(value); }
 
 constexpr LineRule kChainLines[] = {
-    {kNoSlot, [](char* l) { kx_control.caller_record = static_cast<uint16_t>(number16(l)); }},  // 1
+    {kNoSlot, take_caller_record},                                                              // 1
     {kNoSlot, [](char* l) { take_name(kx_control.caller_alias, l); }},                         // 2
     {kNoSlot, [](char* l) { take_name(kx_control.caller_name, l); }},                          // 3
     {kNoSlot, [](char* l) { take_name(kx_control.caller_call_sign, l); }},                     // 4
@@ -35,11 +35,9 @@ constexpr LineRule kChainLines[] = {
     {kNoSlot, [](char* l) { chain_sysop = static_cast<uint16_t>(number16(l)); }},              // 13
     {kNoSlot, [](char* l) { kx_control.caller_ansi = low8(number16(l)); }},                    // 14
     {kNoSlot, nullptr},                                                                         // 15
-    // Seconds left, up to a whole day (86400) and more: 32 bits before the
+    // Seconds left, up to a whole day (86400) and more: wide before the
     // division, or a day of time would come out as 347 minutes.
-    {kNoSlot, [](char* l) {                                                                     // 16
-       kx_control.caller_minutes_left = static_cast<int16_t>(static_cast<int32_t>(number32(l)) / 60);
-     }},
+    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = minutes_left_from_seconds(l); }},  // 16
     {3, nullptr},                                                                               // 17
     {4, nullptr},                                                                               // 18
     {5, nullptr},                                                                               // 19

@@ -1,5 +1,6 @@
-// DOOR.SYS in its two forms. The COM-port form ("COM1:" on line 1) has 31
-// required lines and up to 52; lines the control block has no field for
+// DOOR.SYS in its two forms, told apart by the number of lines. The
+// COM-port form ("COM1:", "COM1" or "COM0" on line 1) has 31 required lines
+// and up to 52; lines the control block has no field for
 // stay in saved-line slots for the write-back. The short form is five
 // lines: name, port, speed, minutes, graphics.
 #include <cstring>
@@ -79,7 +80,7 @@ constexpr LineRule kLines2To23[] = {
     {kNoSlot, [](char* l) { kx_control.caller_call_count = number32(l); }},      // 16
     {kNoSlot, [](char* l) { take_name(kx_control.caller_last_date, l, 8); }},    // 17
     {kNoSlot, nullptr},                                                          // 18
-    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = number16(l); }},    // 19
+    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = minutes_left_from(l); }},  // 19
     {kNoSlot, take_graphics_line},                                               // 20
     {kNoSlot, [](char* l) { kx_control.caller_screen_rows = unsigned16(l); }},   // 21
     {8, nullptr},                                                                // 22
@@ -88,7 +89,7 @@ constexpr LineRule kLines2To23[] = {
 
 constexpr LineRule kLines25To31[] = {
     {kNoSlot, [](char* l) { take_name(kx_control.caller_expiry_date, l, 8); }},  // 25
-    {kNoSlot, [](char* l) { kx_control.caller_record = unsigned16(l); }},        // 26
+    {kNoSlot, take_caller_record},                                               // 26
     {6, nullptr},                                                                // 27
     {kNoSlot, [](char* l) { kx_control.caller_uploads = number32(l); }},         // 28
     {kNoSlot, [](char* l) { kx_control.caller_downloads = number32(l); }},       // 29
@@ -136,15 +137,31 @@ constexpr LineRule kShortLines2To5[] = {
        kx_control.baud = number32(l);
        if (is_local_port(kx_control.port_number)) kx_control.baud = 0;
      }},
-    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = number16(l); }},  // 4
+    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = minutes_left_from(l); }},  // 4
     {kNoSlot, [](char* l) { kx_control.caller_ansi = l[0] == 'G' ? 1 : 0; }},  // 5
 };
 
-bool is_com_port_line(const char* line) { return std::strncmp(line, "COM", 3) == 0 && line[3] != '\0' && line[4] == ':'; }
+// The COM-port form has at least 31 lines, the short form five or six.
+constexpr size_t kComPortFormLines = 31;
+
+// "COM1:", "COM1" or "COM0" (BBSes write it with and without the colon).
+bool is_com_port_line(const char* line) {
+  return std::strncmp(line, "COM", 3) == 0 && line[3] >= '0' && line[3] <= '9';
+}
+
+// Counts the lines up to the form's threshold, then goes back to the start:
+// the form is told by the length of the file, not by line 1's spelling.
+size_t count_lines_up_to(host::Stream& file, size_t most) {
+  char line[kScratchSize];
+  size_t count = 0;
+  while (count < most && read_whole_line(file, line, kScratchLimit)) ++count;
+  file.seek(0, host::SeekFrom::kStart);
+  return count;
+}
 
 bool read_com_port_form(host::Stream& file, const char* first_line) {
   kx_control.dropfile_kind = kDropDoorSys;
-  kx_control.port_number = static_cast<int8_t>(first_line[3] - '1');
+  kx_control.port_number = port_from_com_line(first_line);
   if (read_lines(file, kLines2To23, RulesEnd::kRequired) != RulesResult::kAllRead) return false;
   // The list of line 23 may run on over several lines, each ending in a
   // comma; the first line without one is line 24.
@@ -163,9 +180,12 @@ bool read_com_port_form(host::Stream& file, const char* first_line) {
 
 bool load_door_sys(host::Stream& file) {
   if (!allocate_saved_lines()) return false;
+  const size_t lines = count_lines_up_to(file, kComPortFormLines);
   char first[kScratchSize];
   if (!read_whole_line(file, first, kScratchLimit)) return false;
-  if (is_com_port_line(first)) return read_com_port_form(file, first);
+  if (lines >= kComPortFormLines) return read_com_port_form(file, first);
+  // A COM-port form cut short is a broken file, not a short one.
+  if (is_com_port_line(first)) return false;
   kx_control.dropfile_kind = kDropDoorSysShort;
   take_name(kx_control.caller_name, first, 35);
   return read_lines(file, kShortLines2To5, RulesEnd::kRequired) == RulesResult::kAllRead;

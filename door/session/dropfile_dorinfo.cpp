@@ -43,7 +43,7 @@ constexpr LineRule kDorinfoLines[] = {
     {kNoSlot, [](char* l) { take_name(kx_control.caller_city, l, 25); }},                  // 9
     {kNoSlot, [](char* l) { kx_control.caller_ansi = l[0] == '0' ? 0 : 1; }},              // 10
     {kNoSlot, [](char* l) { kx_control.caller_security = static_cast<uint16_t>(number16(l)); }},  // 11
-    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = number16(l); }},              // 12
+    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = minutes_left_from(l); }},     // 12
 };
 
 }  // namespace

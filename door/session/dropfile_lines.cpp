@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "door/kestrix.h"
 #include "door/session/library_state.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
@@ -49,6 +50,37 @@ uint32_t number32(const char* text) {
   uint32_t value = 0;  // wraps like the run time's conversion on overflow
   for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
   return negative ? 0u - value : value;
+}
+
+namespace {
+
+// The run time's conversion without the wrap: a sign and as many digits as
+// there are, saturating far beyond any count a drop file holds.
+int64_t wide_number(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    if (value < (int64_t{1} << 40)) value = value * 10 + (*text - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+int16_t clamp_minutes_left(int64_t minutes) {
+  if (minutes < 0) return 0;
+  return minutes > kMostMinutesLeft ? kMostMinutesLeft : static_cast<int16_t>(minutes);
+}
+
+int16_t minutes_left_from(const char* text) { return clamp_minutes_left(wide_number(text)); }
+
+int16_t minutes_left_from_seconds(const char* text) { return clamp_minutes_left(wide_number(text) / 60); }
+
+void take_caller_record(char* text) {
+  kx_control.caller_record = number32(text);
+  kx_control.caller_record_known = 1;
 }
 
 int16_t number16(const char* text) { return static_cast<int16_t>(static_cast<uint16_t>(number32(text))); }

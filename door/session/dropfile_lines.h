@@ -11,7 +11,8 @@
 // the control block.
 //
 // Offers:
-//   read_whole_line, keep_in_slot, number16, number32, strip_line_feed,
+//   read_whole_line, keep_in_slot, number16, number32, minutes_left_from,
+//   minutes_left_from_seconds, clamp_minutes_left, take_caller_record, strip_line_feed,
 //   take_text, take_name, upper_case, begins_with_upper, port_from_com_line,
 //   LineRule, RulesEnd, read_lines
 #pragma once
@@ -46,6 +47,18 @@ void keep_in_slot(int slot, const char* line);
 // as a signed 16-bit number; number32 keeps all 32 bits.
 int16_t number16(const char* text);
 uint32_t number32(const char* text);
+
+// Minutes left as the control block holds them: the number (of minutes, or
+// of seconds divided by 60) clamped to 0..32767, so that "unlimited" time
+// (65535, 99999) stays a long time instead of wrapping negative.
+constexpr int16_t kMostMinutesLeft = 32767;
+int16_t minutes_left_from(const char* text);
+int16_t minutes_left_from_seconds(const char* text);
+int16_t clamp_minutes_left(int64_t minutes);
+
+// A caller's record number, kept whole (record 99,999 stays 99,999): the
+// reader also notes that the drop file carried one.
+void take_caller_record(char* text);
 
 // Removes one trailing line feed.
 void strip_line_feed(char* text);

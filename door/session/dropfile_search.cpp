@@ -34,9 +34,10 @@ constexpr int64_t kNewerBySeconds = 10;
 
 // Tries one directory; the directory buffer receives it when it yields a
 // file. A directory too long to be kept whole is passed over.
-int try_directory(const char* const* names, int count, char* path, char* dir, const char* where) {
+int try_directory(const char* const* names, int count, char* path, char* dir, const char* where,
+                  const char* node_fallback) {
   if (std::strlen(where) >= kFoundPathSize) return -1;
-  const int index = scan_drop_dir(names, count, path, where);
+  const int index = scan_drop_dir(names, count, path, where, node_fallback);
   if (index >= 0 && dir != nullptr) kx_copy_text(dir, where, kFoundPathSize);
   return index;
 }
@@ -54,7 +55,32 @@ void node_dorinfo_name(uint16_t node, char* name) {
   }
 }
 
-int scan_drop_dir(const char* const* names, int count, char* path, const char* dir) {
+bool node_dorinfo_other_name(uint16_t node, char* name) {
+  KX_ASSERT("dropfile", name != nullptr);
+  if (node < 10 || node > 36) return false;
+  if (node == 10) {
+    std::snprintf(name, kDorinfoNameSize, "DORINFO0.DEF");
+  } else {
+    std::snprintf(name, kDorinfoNameSize, "DORINFO%c.DEF", static_cast<char>('a' + node - 11));
+  }
+  return true;
+}
+
+namespace {
+
+// The name a candidate has in this directory: the node's own DORINFO name,
+// or its other naming when only that one is there.
+const char* name_here(const char* const* names, int i, const char* dir, const char* node_fallback) {
+  if (i != kNodeDorinfoIndex || node_fallback == nullptr) return names[i];
+  char own[kFoundPathSize];
+  kx_copy_text(own, join_dir_and_name(dir, names[i]), sizeof own);
+  if (own[0] != '\0' && file_access_test(own, 0) == 0) return names[i];
+  return node_fallback;
+}
+
+}  // namespace
+
+int scan_drop_dir(const char* const* names, int count, char* path, const char* dir, const char* node_fallback) {
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
   KX_ASSERT("dropfile", dir != nullptr);
@@ -63,7 +89,7 @@ int scan_drop_dir(const char* const* names, int count, char* path, const char* d
   for (int i = 0; i < count; ++i) {
     if (i == kDorinfo1Index && choice == kNodeDorinfoIndex) continue;
     char candidate[kFoundPathSize];
-    kx_copy_text(candidate, join_dir_and_name(dir, names[i]), sizeof candidate);
+    kx_copy_text(candidate, join_dir_and_name(dir, name_here(names, i, dir, node_fallback)), sizeof candidate);
     if (candidate[0] == '\0') continue;
     dir_info* scan = nullptr;
     if (kx_scan_begin(candidate, 0, &scan) != KX_SCAN_OK) continue;
@@ -79,7 +105,7 @@ int scan_drop_dir(const char* const* names, int count, char* path, const char* d
     kx_scan_end(scan);
   }
   if (choice < 0) return -1;
-  kx_copy_text(path, join_dir_and_name(dir, names[choice]), kFoundPathSize);
+  kx_copy_text(path, join_dir_and_name(dir, name_here(names, choice, dir, node_fallback)), kFoundPathSize);
   return choice;
 }
 
@@ -87,22 +113,22 @@ const char* drop_file_place() {
   return kx_control.launch_dropfile[0] != '\0' ? kx_control.launch_dropfile : kx_control.dropfile_dir;
 }
 
-int locate_drop_file(const char* const* names, int count, char* path, char* dir) {
+int locate_drop_file(const char* const* names, int count, char* path, char* dir, const char* node_fallback) {
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
   if (const char* place = drop_file_place(); place[0] != '\0') {
     char configured[kFoundPathSize];
     kx_copy_text(configured, place, sizeof configured);
-    const int index = try_directory(names, count, path, dir, configured);
+    const int index = try_directory(names, count, path, dir, configured, node_fallback);
     if (index >= 0) return index;
   }
-  if (const int index = try_directory(names, count, path, dir, ".\\"); index >= 0) return index;
+  if (const int index = try_directory(names, count, path, dir, ".\\", node_fallback); index >= 0) return index;
   for (const char* variable : kDirectoryVariables) {
     const char* value = host::process().get_env(variable);
     // An empty value names no directory of its own; it would only search
     // the current directory again.
     if (value == nullptr || value[0] == '\0') continue;
-    if (const int index = try_directory(names, count, path, dir, value); index >= 0) return index;
+    if (const int index = try_directory(names, count, path, dir, value, node_fallback); index >= 0) return index;
   }
   return -1;
 }

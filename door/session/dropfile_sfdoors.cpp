@@ -30,13 +30,13 @@ void take_login_time(const char* line) {
 constexpr int kLastSlot = 15;  // line 33
 
 constexpr LineRule kSfdoorsLines[] = {
-    {kNoSlot, [](char* l) { kx_control.caller_record = static_cast<uint16_t>(number16(l)); }},  // 1
+    {kNoSlot, take_caller_record},                                                              // 1
     {kNoSlot, [](char* l) { take_name(kx_control.caller_name, l, 35); }},                      // 2
     {kNoSlot, [](char* l) { take_name(kx_control.caller_password, l, 15); }},                  // 3
     {0, nullptr},                                                                               // 4
     {kNoSlot, [](char* l) { kx_control.baud = number32(l); }},                                 // 5
     {kNoSlot, [](char* l) { kx_control.port_number = static_cast<int8_t>(number16(l) - 1); }},  // 6
-    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = number16(l); }},                  // 7
+    {kNoSlot, [](char* l) { kx_control.caller_minutes_left = minutes_left_from(l); }},         // 7
     {13, nullptr},                                                                              // 8
     {14, nullptr},                                                                              // 9
     {kNoSlot, [](char* l) { kx_control.caller_ansi = is_true(l) ? 1 : 0; }},                   // 10

@@ -73,6 +73,7 @@ bool read_exitinfo_and_dorinfo() {
   kx_control.dropfile_kind = kDropNone;
   load_exitinfo_bbs();
   if (kx_control.dropfile_kind == kDropNone) return false;
+  kx_control.caller_record_known = 1;  // the record carries the caller's user record number
   host::Stream companion;
   if (companion.open(join_dir_and_name(found_drop_dir, "DORINFO1.DEF"), host::StreamOpen::kRead,
                      host::StreamMode::kText) != 0)
@@ -102,8 +103,12 @@ void run_drop_file_step() {
   found_drop_file[0] = '\0';
   found_drop_dir[0] = '\0';
 
+  char other_name[kDorinfoNameSize];
+  const char* node_fallback = node_dorinfo_other_name(kx_control.node_number, other_name) ? other_name : nullptr;
+  kx_control.caller_record_known = 0;
+
   int index = explicit_drop_file(names);
-  if (index < 0) index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir);
+  if (index < 0) index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir, node_fallback);
   if (read_by_index(index)) return;
 
   kx_control.dropfile_kind = kDropNone;

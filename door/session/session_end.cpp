@@ -8,6 +8,7 @@
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
 #include "door/session/dropfile.h"
+#include "door/session/dropfile_lines.h"
 #include "door/session/exitinfo.h"
 #include "door/session/session.h"
 #include "host/clock.h"
@@ -29,8 +30,9 @@ struct HangupWindow {
 };
 
 void settle_minutes() {
+  // In the range a drop file can carry, however much the cap held back.
   kx_control.caller_minutes_left =
-      static_cast<int16_t>(kx_control.caller_minutes_left + kx_control.minutes_held_back);
+      dropfile_lines::clamp_minutes_left(int64_t{kx_control.caller_minutes_left} + kx_control.minutes_held_back);
   uint32_t elapsed_minutes = 0;
   const int64_t elapsed = host::clock().seconds() - session_start_time;
   divide_u32(&elapsed_minutes, nullptr, static_cast<uint32_t>(elapsed < 0 ? 0 : elapsed), 60);

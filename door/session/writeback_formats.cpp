@@ -2,9 +2,10 @@
 // fields the door may have changed, and the saved-line slots for the lines
 // the control block has no field for, written exactly as they were read.
 //
-// Counters the control block holds in 32 bits (calls, uploads, downloads,
-// kilobytes) and the caller's seconds left (a day is 86400) are written
-// whole; 16-bit fields are written as the values they hold.
+// Counters the control block holds in 32 bits (the record number, calls,
+// uploads, downloads, kilobytes) and the caller's seconds left (a day is
+// 86400) are written whole; 16-bit fields are written as the values they
+// hold; times left are never written negative.
 #include <cstring>
 
 #include "door/kestrix.h"
@@ -41,7 +42,10 @@ bool number(Stream& f, uint32_t value) { return f.print("%lu\n", static_cast<uns
 bool signed_number(Stream& f, int32_t value) { return f.print("%ld\n", static_cast<long>(value)); }
 bool true_false(Stream& f, uint8_t flag) { return f.print("%s\n", flag ? "TRUE" : "FALSE"); }
 
-int32_t seconds_left() { return static_cast<int32_t>(kx_control.caller_minutes_left) * 60; }
+// Never negative: a BBS would read a negative time left as a time limit
+// long gone (or as a huge unsigned one).
+int32_t minutes_left() { return kx_control.caller_minutes_left < 0 ? 0 : kx_control.caller_minutes_left; }
+int32_t seconds_left() { return minutes_left() * 60; }
 int port_line_number() { return kx_control.port_number + 1; }
 
 // DOOR.SYS, COM-port form: kind 6 writes the first 31 lines, kind 10 all.
@@ -74,7 +78,7 @@ constexpr LineOut kDoorSysLines[] = {
     [](Stream& f) { return number(f, kx_control.caller_call_count); },  // 16
     [](Stream& f) { return text(f, kx_control.caller_last_date); },     // 17
     [](Stream& f) { return signed_number(f, seconds_left()); },         // 18
-    [](Stream& f) { return signed_number(f, kx_control.caller_minutes_left); },  // 19
+    [](Stream& f) { return signed_number(f, minutes_left()); },  // 19
     [](Stream& f) {                                                              // 20
       if (kx_control.caller_rip) return f.put_string("RIP\n");
       return f.put_string(kx_control.caller_ansi ? "GR\n" : "NG\n");
@@ -123,7 +127,7 @@ constexpr LineOut kDoorSysShortLines[] = {
       return kx_control.baud == 0 ? f.put_string("-1\n") : f.print("%d\n", port_line_number());
     },
     [](Stream& f) { return number(f, kx_control.baud); },                         // 3
-    [](Stream& f) { return signed_number(f, kx_control.caller_minutes_left); },   // 4
+    [](Stream& f) { return signed_number(f, minutes_left()); },   // 4
     [](Stream& f) { return f.put_string(kx_control.caller_ansi ? "G\n" : "M\n"); },    // 5
 };
 
@@ -134,7 +138,7 @@ constexpr LineOut kSfdoorsLines[] = {
     slot<0>,                                                                      // 4
     [](Stream& f) { return number(f, kx_control.baud); },                         // 5
     [](Stream& f) { return f.print("%d\n", port_line_number()); },               // 6
-    [](Stream& f) { return signed_number(f, kx_control.caller_minutes_left); },   // 7
+    [](Stream& f) { return signed_number(f, minutes_left()); },   // 7
     slot<13>,                                                                     // 8
     slot<14>,                                                                     // 9
     [](Stream& f) { return true_false(f, kx_control.caller_ansi); },              // 10

@@ -188,6 +188,64 @@ TEST_F(DoorSysTest, HowManyLinesTheFileHasDecidesTheKindAndWhatIsTaken) {
   }
 }
 
+TEST_F(DoorSysTest, TheLineCountDecidesTheFormWhateverLineOneSays) {
+  static const struct {
+    const char* line1;
+    int port;
+    uint32_t baud;
+  } cases[] = {
+      {"COM1:", 0, 38400}, {"COM1", 0, 38400}, {"COM2", 1, 38400},  // WWIV writes no colon
+      {"COM0", -1, 0},     {"COM0:", -1, 0},   {"com3", 2, 38400},
+  };
+  const std::vector<std::string> all52 =
+      without_line_ends(dropfile_test::lines_of(dropfile_test::read_file(sample_path("DOOR.SYS/gap52_remote.SYS"))));
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = all52;
+    lines[0] = c.line1;
+    dir.write("DOOR.SYS", door_sys(lines));
+    std::memset(&kx_control, 0, sizeof kx_control);
+    ASSERT_TRUE(read_with(load_door_sys, "DOOR.SYS")) << c.line1;
+    EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropDoorSys52) << c.line1;
+    EXPECT_EQ(kx_control.port_number, c.port) << c.line1;
+    EXPECT_EQ(kx_control.baud, c.baud) << c.line1;
+    EXPECT_STREQ(kx_control.caller_name, "Rick Yamada") << c.line1;
+  }
+  // LF line ends read the same.
+  std::string lf;
+  for (const std::string& line : all52) lf += (&line == &all52[0] ? std::string("COM1") : line) + "\n";
+  dir.write("DOOR.SYS", lf);
+  std::memset(&kx_control, 0, sizeof kx_control);
+  ASSERT_TRUE(read_with(load_door_sys, "DOOR.SYS"));
+  EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropDoorSys52);
+  EXPECT_EQ(kx_control.caller_record, 57u);
+}
+
+TEST_F(DoorSysTest, RecordNumbersStayWholeAndTimesLeftAreClamped) {
+  static const struct {
+    const char* record;   // line 26
+    const char* minutes;  // line 19
+    uint32_t caller_record;
+    int16_t minutes_left;
+  } cases[] = {
+      {"99999", "99999", 99999, 32767},  // unlimited time, as some BBSes write it
+      {"65536", "65535", 65536, 32767},
+      {"4000000000", "32768", 4000000000u, 32767},
+      {"1", "32767", 1, 32767},
+      {"2", "-5", 2, 0},
+      {"3", "546", 3, 546},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = without_line_ends(original31_lines());
+    lines[25] = c.record;
+    lines[18] = c.minutes;
+    dir.write("DOOR.SYS", door_sys(lines));
+    std::memset(&kx_control, 0, sizeof kx_control);
+    ASSERT_TRUE(read_with(load_door_sys, "DOOR.SYS")) << c.record;
+    EXPECT_EQ(kx_control.caller_record, c.caller_record) << c.record;
+    EXPECT_EQ(kx_control.caller_minutes_left, c.minutes_left) << c.minutes;
+  }
+}
+
 TEST_F(DoorSysTest, LineFiveAndLineTwentyChooseRateAndGraphics) {
   static const struct {
     const char* line5;

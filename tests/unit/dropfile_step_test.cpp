@@ -6,6 +6,8 @@
 #include "door/session/config_internal.h"
 #include "door/session/exitinfo.h"
 #include "door/util/util.h"
+#include <vector>
+
 #include "dropfile_test_support.h"
 
 namespace {
@@ -89,6 +91,61 @@ TEST_F(DropFileStepTest, TheNodesOwnDorinfoFileIsReadBeforeDorinfo1) {
   EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropDorinfo);
   EXPECT_STREQ(kx_control.caller_name, "Erik Landstrom");
   EXPECT_EQ(kx_control.baud, 0u) << "node 2's file is the local one";
+}
+
+TEST_F(DropFileStepTest, NodesFromTenUpFindTheOtherDorinfoNamingWhenTheirOwnIsMissing) {
+  static const struct {
+    uint16_t node;
+    std::vector<const char*> files;  // each holds its own name as the board name
+    const char* read;
+  } cases[] = {
+      {10, {"DORINFO0.DEF"}, "DORINFO0.DEF"},
+      {11, {"dorinfoa.def"}, "dorinfoa.def"},
+      {12, {"DORINFOb.DEF"}, "DORINFOb.DEF"},
+      {36, {"DORINFOz.DEF"}, "DORINFOz.DEF"},
+      {10, {"DORINFOA.DEF", "DORINFO0.DEF"}, "DORINFOA.DEF"},  // its own name first
+      {12, {"DORINFOC.DEF", "DORINFOb.DEF"}, "DORINFOC.DEF"},
+      {11, {"DORINFO1.DEF"}, "DORINFO1.DEF"},  // neither: DORINFO1.DEF as before
+  };
+  for (const auto& c : cases) {
+    files_test::TempDir here;
+    ASSERT_EQ(host::files().change_directory(here.root().c_str()), host::kDosOk);
+    for (const char* name : c.files) {
+      here.write(name, std::string(name) + "\r\nSYS\r\nOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJANE\r\nCALLER\r\n"
+                                           "Town\r\n1\r\n10\r\n60\r\n");
+    }
+    std::memset(&kx_control, 0, sizeof kx_control);
+    kx_control.node_number = c.node;
+    kestrix::run_drop_file_step();
+    EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropDorinfo) << "node " << c.node;
+    EXPECT_STREQ(kx_control.board_name, c.read) << "node " << c.node;
+  }
+  ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);
+}
+
+TEST_F(DropFileStepTest, OnlyFilesThatCarryARecordNumberSayTheyKnowIt) {
+  static const struct {
+    const char* sample;
+    const char* name;
+    uint8_t known;
+  } cases[] = {
+      {"DOOR.SYS/gap52_remote.SYS", "DOOR.SYS", 1},
+      {"CHAIN.TXT/wwiv_remote.TXT", "CHAIN.TXT", 1},
+      {"SFDOORS.DAT/spitfire_remote32.DAT", "SFDOORS.DAT", 1},
+      {"DORINFO1.DEF/ra_remote_node1.DEF", "DORINFO1.DEF", 0},
+      {"DOOR.SYS_short/short5_remote.SYS", "DOOR.SYS", 0},
+  };
+  for (const auto& c : cases) {
+    files_test::TempDir here;
+    ASSERT_EQ(host::files().change_directory(here.root().c_str()), host::kDosOk);
+    here.write(c.name, dropfile_test::read_file(dropfile_test::sample_path(c.sample)));
+    std::memset(&kx_control, 0, sizeof kx_control);
+    kx_control.caller_record_known = 1;  // left from an earlier session
+    kx_control.node_number = 1;
+    kestrix::run_drop_file_step();
+    EXPECT_EQ(kx_control.caller_record_known, c.known) << c.sample;
+  }
+  ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);
 }
 
 TEST_F(DropFileStepTest, ExitinfoIsReadWithTheDorinfo1BesideIt) {

@@ -133,6 +133,48 @@ TEST_F(WriteBackTest, ValuesBeyondSixteenBitsAreWrittenWhole) {
   ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);
 }
 
+TEST_F(WriteBackTest, ARecordAboveSixteenBitsAndAClampedTimeComeBackAsTheBbsWroteThem) {
+  static const struct {
+    const char* sample;
+    const char* name;
+    size_t record_line, minutes_line;
+    const char* minutes_in;  // more than the field holds
+    const char* minutes_text;
+    size_t seconds_line;
+    const char* seconds_text;
+  } cases[] = {
+      {"DOOR.SYS/gap52_remote.SYS", "DOOR.SYS", 26, 19, "99999", "32767\r\n", 18, "1966020\r\n"},
+      {"SFDOORS.DAT/spitfire_remote32.DAT", "SFDOORS.DAT", 1, 7, "65535", "32767\r\n", 0, ""},
+      {"CHAIN.TXT/wwiv_remote.TXT", "CHAIN.TXT", 1, 16, "5999940.00", "    1966020.00\r\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    files_test::TempDir here;
+    ASSERT_EQ(host::files().change_directory(here.root().c_str()), host::kDosOk);
+    std::vector<std::string> lines = disk_lines(read_file(sample_path(c.sample)));
+    lines[c.record_line - 1] = "99999\r\n";
+    lines[c.minutes_line - 1] = std::string(c.minutes_in) + "\r\n";
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    here.write(c.name, text);
+    kestrix::run_drop_file_step();
+    EXPECT_EQ(kx_control.caller_record, 99999u) << c.sample;
+    EXPECT_EQ(kx_control.caller_minutes_left, 32767) << c.sample;
+    kestrix::write_back_drop_file();
+    std::vector<std::string> written = disk_lines(here.read(c.name));
+    ASSERT_GE(written.size(), c.minutes_line) << c.sample;
+    EXPECT_EQ(written[c.record_line - 1], "99999\r\n") << c.sample;
+    EXPECT_EQ(written[c.minutes_line - 1], c.minutes_text) << c.sample;
+    if (c.seconds_line) EXPECT_EQ(written[c.seconds_line - 1], c.seconds_text) << c.sample;
+
+    // A time left that went below zero is written back as none left.
+    kx_control.caller_minutes_left = -3;
+    kestrix::write_back_drop_file();
+    written = disk_lines(here.read(c.name));
+    EXPECT_EQ(written[c.minutes_line - 1].find('-'), std::string::npos) << c.sample << ": " << written[c.minutes_line - 1];
+  }
+  ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);
+}
+
 TEST_F(WriteBackTest, WhatTheDoorChangedReachesTheFile) {
   start_with("DOOR.SYS/gap52_remote.SYS", "DOOR.SYS");
   kx_control.baud = 57600;  // the port was opened at a locked rate
