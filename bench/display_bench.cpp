@@ -13,11 +13,11 @@
 #include <string>
 
 #include "bench/megabyte_art.h"
-#include "door/kernel/input_buffer.h"
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
 
 namespace {

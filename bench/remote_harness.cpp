@@ -13,13 +13,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "door/kernel/input_buffer.h"
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kernel/kernel.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "host/posix/line_raw_mode.h"
 
 namespace bench_remote {

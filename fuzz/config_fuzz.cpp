@@ -18,10 +18,10 @@
 
 #include <unistd.h>
 
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/session/config_internal.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
 #include "host/fake/fake_host.h"
 #include "host/files.h"
 #include "host/host.h"

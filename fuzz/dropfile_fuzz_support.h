@@ -17,9 +17,9 @@
 #include <sstream>
 #include <string>
 
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/session/dropfile.h"
-#include "door/session/library_state.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
 #include "host/fake/fake_host.h"
 
 namespace {

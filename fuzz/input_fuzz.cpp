@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "door/kernel/input_buffer.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
 #include "host/line.h"
-#include "host/posix/posix_services.h"
 #include "host/process.h"
 #include "host/serial_ports.h"
 
@@ -337,12 +337,6 @@ void FossilService::service() {
     port.looked = false;
     port.sent_at_ms = kNeverSent;  // the door's first output after a wait goes at once
   }
-}
-
-Fossil* posix_fossil() {
-  // Never destroyed, like the bus: the exit list may still close the port.
-  static FossilService* const fossil = new FossilService;
-  return fossil;
 }
 
 }  // namespace host

@@ -5,7 +5,6 @@
 
 #include "host/host.h"
 #include "host/line.h"
-#include "host/posix/posix_services.h"
 #include "host/process.h"
 #include "host/serial_ports.h"
 
@@ -204,13 +203,6 @@ void PcBus::deliver() {
     }
     interrupt_flag_ = true;  // IRET: the flag as it was, which was on
   }
-}
-
-Bus* posix_bus() {
-  // Never destroyed: exit functions that close the port run after static
-  // destructors may have started.
-  static PcBus* const bus = new PcBus;
-  return bus;
 }
 
 }  // namespace host

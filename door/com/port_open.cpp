@@ -15,12 +15,12 @@
 #include <new>
 #include <string>
 
+#include "door/base/control_block.h"
+#include "door/base/fatal.h"
+#include "door/base/library_state.h"
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
 #include "door/com/uart_port.h"
-#include "door/kestrix.h"
-#include "door/session/fatal.h"
-#include "door/session/library_state.h"
 #include "host/bus.h"
 #include "host/host.h"
 #include "host/line.h"

@@ -13,11 +13,11 @@
 // A port that was never opened remotely (port_driver 0) has no line behind
 // it: its queries answer 0 (no carrier, nothing pending or waiting) and what
 // is sent to it is dropped.
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
 #include "door/com/uart_port.h"
-#include "door/kernel/kernel.h"
-#include "door/kestrix.h"
 #include "door/plat/plat.h"
 #include "door/util/kx_assert.h"
 #include "host/bus.h"

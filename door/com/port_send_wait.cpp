@@ -1,6 +1,6 @@
 // The wait of a send that finds no room (see port_internal.h).
+#include "door/base/upward.h"
 #include "door/com/port_internal.h"
-#include "door/kernel/kernel.h"
 #include "door/plat/plat.h"
 #include "host/clock.h"
 #include "host/host.h"

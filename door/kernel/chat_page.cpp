@@ -7,16 +7,16 @@
 // every write and wait here, starts the chat, and the chat marks the page
 // answered so that the ringing stops at its next look. The waits between
 // rings run the kernel and give the processor away; they never spin.
-#include "door/kernel/chat.h"
 #include "door/base/base.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/base/upward.h"
+#include "door/kernel/chat.h"
 #include "door/kernel/chat_internal.h"
 #include "door/kernel/kernel.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
-#include "door/kestrix.h"
 #include "door/plat/plat.h"
-#include "door/session/library_state.h"
-#include "door/session/session.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "host/clock.h"

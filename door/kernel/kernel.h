@@ -7,12 +7,16 @@
 
 #include <cstdint>
 
-void kx_poll();
+#include "door/base/upward.h"  // kx_poll, which reaches run_kernel_step through the upward record
 
 namespace kestrix {
+// The step itself; everything calls it as kx_poll().
+void run_kernel_step();
+// True while a kernel step runs, when kx_poll() returns at once; read it as
+// kernel_step_running().
+bool in_kernel_step();
+
 // Session start's setting of the kernel clocks (calendar seconds `now`):
 // status refresh in 3 s, the idle clock from now, the next minute in 60 s.
 void kernel_start_clocks(int64_t now);
-// True while a kernel step runs, when kx_poll() returns at once.
-bool kernel_step_running();
 }  // namespace kestrix

@@ -3,10 +3,10 @@
 // when custom errorlevels are on, and whether the line is hung up. The texts
 // shown first belong to the callers (inactivity and time up show one; the
 // sysop's keys and carrier loss show none).
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/base/upward.h"
 #include "door/kernel/kernel_internal.h"
-#include "door/kestrix.h"
-#include "door/session/library_state.h"
-#include "door/session/session.h"
 #include "door/term/output.h"
 
 namespace kestrix::kernel {
@@ -46,7 +46,7 @@ void end_session_for(Ending ending) {
     exit_reason = rule.reason;
     const uint8_t errorlevel =
         kx_control.custom_errorlevels_on ? kx_control.*rule.custom_errorlevel : rule.errorlevel;
-    kx_close_session(errorlevel, rule.hang_up);
+    end_session(errorlevel, rule.hang_up);
     return;
   }
 }

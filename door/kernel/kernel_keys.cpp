@@ -9,13 +9,13 @@
 #include <algorithm>
 
 #include "door/base/base.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/kernel/chat.h"
-#include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/program.h"
 #include "door/kernel/status.h"
-#include "door/kestrix.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "door/term/output.h"
 #include "host/clock.h"
 #include "host/host.h"

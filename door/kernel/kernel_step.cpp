@@ -16,15 +16,15 @@
 #include <cstdio>
 
 #include "door/base/base.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
-#include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/library_state.h"
-#include "door/session/session.h"
+#include "door/term/input_buffer.h"
 #include "host/clock.h"
 #include "host/host.h"
 
@@ -170,9 +170,9 @@ void kernel_start_clocks(int64_t now) {
 using namespace kestrix;
 using namespace kestrix::kernel;
 
-bool kestrix::kernel_step_running() { return kernel_state.in_kernel; }
+bool kestrix::in_kernel_step() { return kernel_state.in_kernel; }
 
-void kx_poll() {
+void kestrix::run_kernel_step() {
   ensure_session();
   KernelState& k = kernel_state;
   if (k.in_kernel) return;

@@ -8,9 +8,9 @@
 // exist on this host, so the shell takes its place in the fallback.
 #include <cstring>
 
+#include "door/base/upward.h"
 #include "door/kernel/program.h"
 #include "door/kernel/program_internal.h"
-#include "door/session/session.h"
 #include "door/util/kx_assert.h"
 #include "host/host.h"
 #include "host/process.h"

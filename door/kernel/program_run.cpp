@@ -19,14 +19,14 @@
 #include <memory>
 #include <new>
 
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/kernel/program.h"
 #include "door/kernel/program_internal.h"
 #include "door/kernel/status.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/library_state.h"
-#include "door/session/session.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "door/kernel/program_internal.h"
-#include "door/session/dropfile.h"
+#include "door/plat/plat.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "host/process.h"

@@ -1,5 +1,4 @@
-// Switching the status line's pages, and saving and restoring the local
-// screen's state around drawing that must not disturb the door's screen.
+// Switching the status line's pages.
 //
 // While a page (0-7) is shown, rows 24 and 25 belong to the status line and
 // the door's window is rows 1-23; with page 8 there is no status line and
@@ -8,11 +7,11 @@
 // row stays visible as row 23. The drawer draws the page itself; this file
 // only prepares the screen for it and puts the door's attribute and cursor
 // back.
-#include "door/kernel/status.h"
 #include "door/base/base.h"
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
+#include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
-#include "door/session/session.h"
 
 namespace kestrix {
 uint8_t status_page_now = 8;
@@ -23,18 +22,14 @@ namespace {
 constexpr int8_t kLastPage = 8;
 constexpr uint8_t kUserAreaLastRow = 23;
 constexpr uint8_t kBlankAttribute = 7;
-
-// One record: the kernel, the status line, display files, the program run
-// and session end all save and restore through it. Until the first save it
-// describes the whole screen as set-up leaves it.
-phys_text_info saved_state = {1, 1, 80, 25, kBlankAttribute, 1, 1};
+using kestrix::saved_screen_state;
 
 void make_room_for_status_line() {
-  if (saved_state.row <= kUserAreaLastRow) return;
-  const uint8_t d = static_cast<uint8_t>(saved_state.row - kUserAreaLastRow);
+  if (saved_screen_state.row <= kUserAreaLastRow) return;
+  const uint8_t d = static_cast<uint8_t>(saved_screen_state.row - kUserAreaLastRow);
   phys_move_area(1, static_cast<uint8_t>(1 + d), 80, static_cast<uint8_t>(kUserAreaLastRow + d), 1,
                  1);
-  saved_state.row = kUserAreaLastRow;
+  saved_screen_state.row = kUserAreaLastRow;
 }
 
 void remove_status_line() {
@@ -63,15 +58,6 @@ void draw_page(uint8_t page) {
 
 using namespace kestrix;
 
-void kx_save_screen_state() { phys_get_info(&saved_state); }
-
-void kx_restore_screen_state() {
-  phys_set_window(saved_state.winleft, saved_state.wintop, saved_state.winright,
-                  saved_state.winbottom);
-  phys_set_attribute(saved_state.attribute);
-  phys_move_cursor(saved_state.column, saved_state.row);
-}
-
 void kx_show_status_line(int8_t requested) {
   ensure_session();
   if (!kx_control.status_line_on) return;
@@ -90,6 +76,6 @@ void kx_show_status_line(int8_t requested) {
     draw_page(page);
   }
 
-  phys_set_attribute(saved_state.attribute);
-  phys_move_cursor(saved_state.column, saved_state.row);
+  phys_set_attribute(saved_screen_state.attribute);
+  phys_move_cursor(saved_screen_state.column, saved_screen_state.row);
 }

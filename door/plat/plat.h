@@ -21,6 +21,9 @@ enum : uint8_t {
 };
 extern uint8_t multitasker_kind;
 
+// mode 0 exists, 2 append, 4 read, other update; 0 passes, -1 fails.
+int file_access_test(const char* path, int mode);
+
 }  // namespace kestrix
 
 // Result codes of the scan operations.

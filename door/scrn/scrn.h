@@ -124,6 +124,20 @@ void* phys_open_popup(int16_t left, int16_t top, int16_t right, int16_t bottom,
 // Puts the saved area back (the same corners) and releases the handle.
 void phys_close_popup(int16_t left, int16_t top, int16_t right, int16_t bottom, void* handle);
 
+// The screen's state saved around drawing that must not disturb the door's
+// screen: the status line, display files, the program run and session end
+// save and restore through one record. Restore puts back the window, the
+// attribute and the cursor.
+void kx_save_screen_state();
+void kx_restore_screen_state();
+
+namespace kestrix {
+// The one saved record; until the first save it describes the whole screen
+// as set-up leaves it. The status line moves its cursor row when it makes
+// room for itself.
+extern phys_text_info saved_screen_state;
+}  // namespace kestrix
+
 namespace kestrix::scrn {
 
 // Holding updates: between hold and release the operations above keep the

@@ -1,24 +1,17 @@
-// Configuration file reader and colour descriptions.
+// Configuration file reader.
 //
 // kx_read_config is the reader an application puts into config_reader:
 // session start calls it, it reads the file, calls session start back for
 // the second phase, then applies the values that must come after it.
-// kx_parse_colour turns words such as "bright white on blue" into a text
-// attribute; formatted output uses it too.
+// Colour descriptions ("bright white on blue") are read by
+// door/term/colour.h, which formatted output shares.
 #pragma once
 
 #include <cstdint>
 
 void kx_read_config();
-// The attribute is the low byte of the result; *ppszStop (when not null)
-// receives where reading stopped: the stop character or the text's end.
-uint16_t kx_parse_colour(const char* pszText, const char** ppszStop);
 
 namespace kestrix {
-
-// The colour parser's stop character: formatted output sets it to
-// colour_delimiter_char while it runs; 0 = none.
-extern char colour_parse_stop;
 
 // Value readers of configuration lines.
 uint32_t config_number(const char* text);

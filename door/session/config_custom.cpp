@@ -14,11 +14,11 @@
 #include <iterator>
 
 #include "door/base/base.h"
+#include "door/base/library_state.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
-#include "door/session/library_state.h"
 #include "door/term/output.h"
 #include "door/util/util.h"
 #include "host/stream.h"

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "host/stream.h"
 
 namespace kestrix {

@@ -13,9 +13,10 @@
 #include <iterator>
 #include <string_view>
 
+#include "door/base/library_state.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
-#include "door/session/library_state.h"
+#include "door/term/colour.h"
 #include "door/util/util.h"
 #include "host/files.h"
 #include "host/host.h"

@@ -13,9 +13,9 @@
 // split_config_line, read_config_file, apply_deferred_config).
 #include <cstring>
 
+#include "door/base/library_state.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
-#include "door/session/library_state.h"
 #include "door/session/session.h"
 #include "door/util/util.h"
 #include "host/clock.h"

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/stream.h"
 #include "door/base/base.h"
+#include "host/stream.h"
 
 namespace kestrix {
 
@@ -53,8 +53,6 @@ bool name_ends_with(const char* path, const char* name);
 // Length of the directory part of `path`: through its last '\', '/' or ':',
 // 0 for a bare name.
 size_t directory_length(const char* path);
-// mode 0 exists, 2 append, 4 read, other update; 0 passes, -1 fails.
-int file_access_test(const char* path, int mode);
 void prefixed_to_cstr(char* destination, const uint8_t* source, size_t capacity);
 void cstr_to_prefixed(uint8_t* destination, size_t capacity, const char* source);
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "door/kestrix.h"
-#include "door/session/library_state.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
 #include "door/util/util.h"

@@ -1,15 +1,14 @@
-// Paths, file tests and length-prefixed strings for the drop files.
+// Paths and length-prefixed strings for the drop files.
 //
 // join_dir_and_name builds the candidate paths of the search and the paths
-// of EXITINFO.BBS and its companion; file_access_test is the one way the
-// library asks whether a path exists or can be opened in a mode (program
-// run uses it too); the prefixed-string pair converts the strings of the
-// binary records.
+// of EXITINFO.BBS and its companion; the prefixed-string pair converts the
+// strings of the binary records. The file test the search uses,
+// file_access_test, is the platform module's.
 #include <cstring>
 
+#include "door/base/library_state.h"
 #include "door/plat/plat.h"
 #include "door/session/dropfile.h"
-#include "door/session/library_state.h"
 #include "door/util/kx_assert.h"
 #include "host/files.h"
 #include "host/host.h"
@@ -26,16 +25,6 @@ char joined_path[kFoundPathSize];
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool is_root_directory(const char* path) {
-  const size_t length = std::strlen(path);
-  if (length == 1) return is_separator(path[0]);
-  return length == 3 && path[1] == ':' && is_separator(path[2]);
-}
-
-// Attribute mask of the existence test: read-only, directory and archive
-// entries match as well as plain files.
-constexpr uint16_t kAccessTestAttributes = host::kAttrReadOnly | host::kAttrDirectory | host::kAttrArchive;
 
 }  // namespace
 
@@ -75,22 +64,6 @@ size_t directory_length(const char* path) {
   for (size_t i = 0; path[i] != '\0'; ++i)
     if (is_separator(path[i]) || path[i] == ':') length = i + 1;
   return length;
-}
-
-int file_access_test(const char* path, int mode) {
-  KX_ASSERT("dropfile", path != nullptr);
-  if (is_root_directory(path)) {
-    uint16_t attributes = 0;
-    return mode == 0 && host::files().get_attributes(path, &attributes) == host::kDosOk ? 0 : -1;
-  }
-  uint8_t block[host::kFindBlockSize];
-  if (kx_find_first(path, block, kAccessTestAttributes) != 0) return -1;
-  if (mode == 0) return 0;
-  host::StreamOpen how = host::StreamOpen::kReadWrite;
-  if (mode == 2) how = host::StreamOpen::kAppend;
-  if (mode == 4) how = host::StreamOpen::kRead;
-  host::Stream file;
-  return file.open(path, how, host::StreamMode::kBinary) == host::kDosOk ? 0 : -1;
 }
 
 void prefixed_to_cstr(char* destination, const uint8_t* source, size_t capacity) {

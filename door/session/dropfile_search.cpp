@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/plat/plat.h"
 #include "door/session/dropfile.h"
-#include "door/session/library_state.h"
 #include "door/util/kx_assert.h"
 #include "door/util/util.h"
 #include "host/host.h"

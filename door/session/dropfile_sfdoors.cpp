@@ -3,10 +3,10 @@
 // the write-back.
 #include <cstdio>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
-#include "door/session/library_state.h"
 #include "door/util/util.h"
 
 namespace kestrix {

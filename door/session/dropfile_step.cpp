@@ -4,12 +4,13 @@
 // with the fatal start-up error.
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/fatal.h"
+#include "door/base/library_state.h"
+#include "door/plat/plat.h"
 #include "door/session/config.h"
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
-#include "door/session/fatal.h"
-#include "door/session/library_state.h"
 #include "door/util/util.h"
 #include "host/stream.h"
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 
 namespace kestrix::exitinfo {
 

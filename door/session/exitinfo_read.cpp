@@ -4,11 +4,11 @@
 // the DORINFO1.DEF beside it.
 #include <algorithm>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
 #include "door/session/exitinfo_layout.h"
-#include "door/session/library_state.h"
 #include "host/stream.h"
 
 namespace kestrix {

@@ -8,11 +8,11 @@
 // part old, but never a shorter file.
 #include <algorithm>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
 #include "door/session/exitinfo_layout.h"
-#include "door/session/library_state.h"
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/stream.h"

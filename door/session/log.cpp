@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/kestrix.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
+#include "door/base/control_block.h"
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/session/session.h"
 #include "host/clock.h"
 #include "host/host.h"

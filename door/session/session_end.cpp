@@ -3,14 +3,17 @@
 // the process with the errorlevel.
 #include <cstring>
 
+#include "door/base/control_block.h"
+#include "door/com/com.h"
 #include "door/kernel/status.h"
-#include "door/kestrix.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
 #include "door/session/exitinfo.h"
 #include "door/session/session.h"
+#include "door/term/output.h"
+#include "door/util/util.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/host.h"
@@ -85,23 +88,6 @@ void session_exit_hook() {
   kx_close_session(kx_control.custom_errorlevels_on ? kx_control.plain_exit_errorlevel
                                                     : kPlainExitErrorlevel,
                    0);
-}
-
-bool divide_u32(uint32_t* quotient, uint32_t* remainder, uint32_t dividend, uint32_t divisor) {
-  if (divisor == 0) return false;
-  // Shift and subtract, one bit of the quotient at a time.
-  uint32_t q = 0;
-  uint32_t r = 0;
-  for (int bit = 31; bit >= 0; --bit) {
-    r = (r << 1) | ((dividend >> bit) & 1u);
-    if (r >= divisor) {
-      r -= divisor;
-      q |= 1u << bit;
-    }
-  }
-  if (quotient) *quotient = q;
-  if (remainder) *remainder = r;
-  return true;
 }
 
 }  // namespace kestrix

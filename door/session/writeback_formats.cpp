@@ -8,9 +8,9 @@
 // hold; times left are never written negative.
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/session/dropfile.h"
-#include "door/session/library_state.h"
 #include "door/session/writeback_lines.h"
 
 namespace kestrix::writeback {

@@ -7,9 +7,9 @@
 // no such file can be made there is the drop file rewritten in place.
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/session/dropfile.h"
-#include "door/session/library_state.h"
 #include "door/session/writeback_lines.h"
 #include "host/files.h"
 #include "host/host.h"

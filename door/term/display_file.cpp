@@ -11,7 +11,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "door/term/display_internal.h"
 
 namespace kestrix::display {

@@ -11,10 +11,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
-#include "door/kernel/kernel.h"
-#include "door/kernel/status.h"
-#include "door/kestrix.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
 #include "door/term/display_internal.h"

@@ -12,12 +12,11 @@
 #include <cstring>
 
 #include "door/base/base.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
-#include "door/kernel/kernel.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/library_state.h"
-#include "door/session/session.h"
 #include "door/term/display.h"
 #include "door/term/display_internal.h"
 #include "door/term/emulator.h"

@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/scrn/scrn.h"
-#include "door/session/session.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/input.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/scrn/scrn.h"
-#include "door/session/session.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/format.h"
 #include "door/term/output.h"
@@ -118,7 +118,7 @@ constexpr Code kSystemCodes[] = {
        time[sizeof kx_control.event_time] = '\0';
        phys_write_string(time);
      }},
-    {'X', [] { kx_close_session(2, 1); }},
+    {'X', [] { kestrix::end_session(2, 1); }},
 };
 
 template <size_t N>

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <new>
 
-#include "door/kestrix.h"
-#include "door/session/config.h"
-#include "door/session/session.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
+#include "door/term/colour.h"
 #include "door/term/format.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"

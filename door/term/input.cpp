@@ -8,14 +8,13 @@
 // and time-up. Between passes the processor goes to the multitasker.
 //
 // Offers: kx_read_key, kx_read_line, kx_read_choice, kx_flush_input.
-#include "door/com/com.h"
 #include "door/base/base.h"
-#include "door/kernel/input_buffer.h"
-#include "door/kernel/kernel.h"
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
+#include "door/com/com.h"
 #include "door/plat/plat.h"
-#include "door/session/session.h"
 #include "door/term/input.h"
+#include "door/term/input_buffer.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
 

@@ -14,9 +14,9 @@
 #include <array>
 #include <cstdio>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/scrn/scrn.h"
-#include "door/session/session.h"
 #include "door/term/output.h"
 #include "door/term/output_internal.h"
 

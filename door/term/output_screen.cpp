@@ -12,11 +12,11 @@
 #include <string_view>
 
 #include "door/base/base.h"
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
-#include "door/kestrix.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
-#include "door/session/session.h"
 #include "door/term/output.h"
 #include "door/term/output_internal.h"
 #include "host/clock.h"

@@ -13,11 +13,10 @@
 // kx_write_repeated; build_repeat and kernel_step_due (output_internal.h).
 #include <cstring>
 
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
-#include "door/kernel/kernel.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/session.h"
 #include "door/term/output.h"
 #include "door/term/output_internal.h"
 #include "door/util/kx_assert.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/base/upward.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
 

@@ -1,7 +1,9 @@
 #include "host/posix/posix_services.h"
 
+#include "host/fossil_service.h"
 #include "host/host.h"
 #include "host/keyboard.h"
+#include "host/pc_bus.h"
 #include "host/video.h"
 
 namespace host {
@@ -13,6 +15,11 @@ Services posix_services() {
   static PosixMultitasker multitasker;
   static PosixProcess process;
   static PosixIdle idle;
+  // The FOSSIL service and the bus are the same on every host. Never
+  // destroyed: exit functions that close the port run after static
+  // destructors may have started.
+  static FossilService* const fossil = new FossilService;
+  static PcBus* const bus = new PcBus;
   Services services;
   services.files = posix_files();
   services.clock = &clock;
@@ -23,8 +30,8 @@ Services posix_services() {
   services.process = &process;
   services.idle = &idle;
   services.serial_ports = posix_serial_ports();
-  services.fossil = posix_fossil();
-  services.bus = posix_bus();
+  services.fossil = fossil;
+  services.bus = bus;
   return services;
 }
 

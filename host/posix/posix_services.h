@@ -5,15 +5,15 @@
 
 #include <vector>
 
+#include "host/bus.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/fossil.h"
 #include "host/idle.h"
 #include "host/multitasker.h"
 #include "host/process.h"
 #include "host/serial_ports.h"
-#include "host/fossil.h"
-#include "host/bus.h"
 
 namespace host {
 
@@ -21,8 +21,6 @@ namespace host {
 Files* posix_files();
 Console* posix_console();  // ncurses on a terminal, or headless
 SerialPorts* posix_serial_ports();
-Fossil* posix_fossil();
-Bus* posix_bus();
 
 class PosixClock : public Clock {
  public:

@@ -16,11 +16,11 @@
 #include <cstring>
 #include <string>
 
-#include "door/kernel/input_buffer.h"
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/cp437.h"

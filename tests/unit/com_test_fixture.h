@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "door/base/library_state.h"
 #include "door/com/port_internal.h"
 #include "door/com/uart_port.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kestrix.h"
-#include "door/session/library_state.h"
 #include "host/fake/fake_host.h"
 #include "host/fake/recording_bus.h"
 #include "host/fake/recording_fossil.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "config_test_fixture.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/session/config_internal.h"
-#include "door/session/library_state.h"
 #include "door/term/output.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "config_test_fixture.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/session/config_internal.h"
-#include "door/session/library_state.h"
 
 namespace {
 

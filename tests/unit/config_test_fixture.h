@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/session/config_internal.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
 #include "host/files.h"

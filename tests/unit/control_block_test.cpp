@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
-#include "door/session/library_state.h"
 
 namespace {
 

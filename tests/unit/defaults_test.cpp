@@ -1,6 +1,6 @@
 // The library's defaults as session start applies them: which presets
 // survive, and the exact bytes of the texts drawn at fixed columns.
-#include "door/session/defaults.h"
+#include "door/base/defaults.h"
 
 #include <gtest/gtest.h>
 

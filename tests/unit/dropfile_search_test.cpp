@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "door/plat/plat.h"
 #include "door/util/util.h"
 #include "dropfile_test_support.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/session/dropfile.h"
-#include "door/session/library_state.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
 #include "host/files.h"

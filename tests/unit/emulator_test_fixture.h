@@ -17,13 +17,13 @@
 #include <string>
 #include <utility>
 
-#include "door/kernel/input_buffer.h"
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
 #include "door/term/emulator.h"
+#include "door/term/input_buffer.h"
 #include "host/cp437.h"
 #include "host/fake/fake_host.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/kernel/input_buffer.h"
 #include "door/term/input.h"
+#include "door/term/input_buffer.h"
 #include "output_test_fixture.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kernel/chat_internal.h"
-#include "door/kernel/input_buffer.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
 
 namespace kernel_test {

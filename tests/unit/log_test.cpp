@@ -9,8 +9,8 @@
 #include <string>
 
 #include "config_test_fixture.h"
+#include "door/base/library_state.h"
 #include "door/kestrix.h"
-#include "door/session/library_state.h"
 
 namespace {
 

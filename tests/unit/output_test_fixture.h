@@ -14,13 +14,13 @@
 #include <cstring>
 #include <string>
 
-#include "door/kernel/input_buffer.h"
+#include "door/base/defaults.h"
+#include "door/base/library_state.h"
 #include "door/kernel/kernel.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
-#include "door/session/defaults.h"
-#include "door/session/library_state.h"
+#include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
 
 namespace term_test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/session/library_state.h"
+#include "door/base/library_state.h"
 #include "door/term/output.h"
 #include "output_test_fixture.h"
 

@@ -13,13 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "door/base/library_state.h"
 #include "door/kernel/program.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/session/library_state.h"
+#include "files_test_support.h"
 #include "host/clock.h"
 #include "host/fake/fake_host.h"
-#include "files_test_support.h"
 
 namespace program_test {
 

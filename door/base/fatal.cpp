@@ -1,9 +1,9 @@
-#include "door/session/fatal.h"
+#include "door/base/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "host/host.h"
 #include "host/process.h"
 

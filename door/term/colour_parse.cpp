@@ -12,10 +12,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "door/kestrix.h"
-#include "door/session/config.h"
-#include "door/session/library_state.h"
-#include "door/session/session.h"
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/base/upward.h"
+#include "door/term/colour.h"
 #include "door/util/kx_assert.h"
 
 namespace kestrix {

@@ -1,5 +1,5 @@
 // Definitions of the library variables, with their initial values.
-#include "door/session/library_state.h"
+#include "door/base/library_state.h"
 
 #include <cstring>
 #include <new>

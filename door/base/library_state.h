@@ -21,13 +21,11 @@
 //   start-up notes       add_start_note, start_note, clear_start_notes
 //   kernel               stop_pause_request, last_activity_time,
 //                        next_minute_time, sysop_shell_active
-//   platform             multitasker_kind (defined by plat, re-exported here)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "door/plat/plat.h"  // multitasker_kind: owned by plat, shared by the screen
 
 namespace kestrix {
 

@@ -1,4 +1,4 @@
-#include "door/kernel/input_buffer.h"
+#include "door/term/input_buffer.h"
 
 #include <memory>
 #include <new>

@@ -1,6 +1,6 @@
 // Putting the library's defaults into the control block. The data is in
 // defaults.h; this file checks it at compile time and applies it.
-#include "door/session/defaults.h"
+#include "door/base/defaults.h"
 
 #include <cstddef>
 #include <cstring>

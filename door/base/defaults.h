@@ -26,7 +26,7 @@
 #include <array>
 #include <cstdint>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 
 namespace kestrix {
 

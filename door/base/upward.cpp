@@ -1,0 +1,3 @@
+#include "door/base/upward.h"
+
+void kx_poll() { kestrix::upward.kernel_step(); }
