@@ -1,10 +1,8 @@
 // FOSSIL: the serial driver interface of INT 14h, register in, register out.
 //
 // The service keeps its own receive and transmit buffers per port and moves
-// bytes between them and the port's line (serial_ports.h) in batches; it may
-// hold output and answer status from what it last saw of the line for about
-// a millisecond (service() ends both). It
-// answers function 04h with AX = 0x1954 for a port that has a line (and not
+// bytes between them and the port's paced line (serial_ports.h), which
+// gathers output until service() or a full batch sends it. It answers function 04h with AX = 0x1954 for a port that has a line (and not
 // at all, as if no driver were loaded, with KESTRIX_FOSSIL=off).
 //
 // Functions served, as the port layer uses them:
@@ -37,13 +35,10 @@ class Fossil {
   virtual ~Fossil() = default;
   // One INT 14h call; the registers come back changed as the function says.
   virtual void call(FossilRegisters& registers) = 0;
-  // Hands the buffered output of every initialised port to its line, and
-  // makes the next call look at the line afresh rather than answer from
-  // what it saw last. The idle wait calls it before and after it sleeps, so
-  // that output drains while the door sleeps and what woke it is seen at
-  // once; the port layer calls it before asking whether all output has
-  // gone. Input is left in the line, where it wakes the wait, until the
-  // door asks.
+  // Sends the buffered output of every initialised port to its line. The
+  // port layer calls it before a public operation returns and before it
+  // asks whether all output has gone; the idle wait before it sleeps. Input
+  // is left in the line, where it wakes the wait, until the door asks.
   virtual void service() {}
 };
 

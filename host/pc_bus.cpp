@@ -36,8 +36,8 @@ constexpr uint8_t uarts_on_irq(int irq) {
 constexpr int kUartIrqs[] = {3, 4};
 constexpr uint8_t kUartsOnIrq[] = {uarts_on_irq(3), uarts_on_irq(4)};
 
-// Passes of flush_output: each hands a staging buffer to the line and lets
-// the handler refill it from the driver's ring.
+// Passes of flush_output: each lets the handler refill the transmitter from
+// the driver's ring and hands what the paced line gathered to the line.
 constexpr int kFlushPasses = 64;
 
 }  // namespace
@@ -48,35 +48,17 @@ PcBus::PcBus() {
 }
 
 int PcBus::uart_index(uint16_t port) {
-  // A driver works one port: its accesses find the same chip again.
   const uint16_t base = port & ~7;
-  if (base == last_base_) return last_index_;
   for (int i = 0; i < kComPortCount; ++i) {
-    if (base == kComPorts[i].base) {
-      last_base_ = base;
-      last_index_ = i;
-      last_uart_ = &uarts_[i];
-      return i;
-    }
+    if (base == kComPorts[i].base) return i;
   }
   return -1;
 }
 
+// Every access made with interrupts enabled is a pump point and delivers
+// what became pending; an interrupt handler's accesses (interrupts off) are
+// neither.
 uint8_t PcBus::inp(uint16_t port) {
-  // An interrupt handler's accesses: interrupts off (no pump point, no
-  // delivery) and the chip the last access found.
-  if (!interrupt_flag_ && (port & ~7) == last_base_) {
-    const uint8_t value = last_uart_->read(port);
-    note_irq(last_index_);
-    return value;
-  }
-  return inp_slow(port);
-}
-
-// Apart from the fast path, so that the handler's accesses pay for none of
-// its set-up.
-uint8_t PcBus::inp_slow(uint16_t port) {
-  const ClockHold hold(*this, interrupt_flag_);
   if (interrupt_flag_) pump_point();
   uint8_t value = 0xFF;  // an empty bus floats high
   if (const int index = uart_index(port); index >= 0) {
@@ -91,16 +73,6 @@ uint8_t PcBus::inp_slow(uint16_t port) {
 }
 
 void PcBus::outp(uint16_t port, uint8_t value) {
-  if (!interrupt_flag_ && (port & ~7) == last_base_) {
-    last_uart_->write(port, value);
-    note_irq(last_index_);
-    return;
-  }
-  outp_slow(port, value);
-}
-
-void PcBus::outp_slow(uint16_t port, uint8_t value) {
-  const ClockHold hold(*this, interrupt_flag_);
   if (interrupt_flag_) pump_point();
   // The PIC first: every handler ends with its end-of-interrupt.
   if (PicPair::decodes(port)) {
@@ -116,21 +88,7 @@ void PcBus::outp_slow(uint16_t port, uint8_t value) {
 
 void PcBus::enable() {
   interrupt_flag_ = true;
-  const ClockHold hold(*this, true);
   pump_point();
-}
-
-// Over a pump point and what it delivers the UARTs read the clock once.
-PcBus::ClockHold::ClockHold(PcBus& bus, bool held) : bus_(held ? &bus : nullptr) {
-  if (bus_ != nullptr) bus_->hold_clocks(true);
-}
-
-PcBus::ClockHold::~ClockHold() {
-  if (bus_ != nullptr) bus_->hold_clocks(false);
-}
-
-void PcBus::hold_clocks(bool held) {
-  for (uint8_t left = touched_; left != 0; left &= left - 1) uarts_[std::countr_zero(left)].hold_clock(held);
 }
 
 void PcBus::service() {
@@ -140,19 +98,17 @@ void PcBus::service() {
     note_irq(index);
   }
   deliver();
-  // What the handler just queued goes out now rather than at the next point.
-  flush_output();
 }
 
 void PcBus::flush_output() {
   for (int pass = 0; pass < kFlushPasses; ++pass) {
+    deliver();
     bool moved = false;
     for (uint8_t left = touched_; left != 0; left &= left - 1) {
       const int index = std::countr_zero(left);
       if (uarts_[index].flush_transmit()) moved = true;
       note_irq(index);
     }
-    deliver();
     if (!moved) return;
   }
 }
@@ -168,7 +124,7 @@ uint16_t PcBus::bios_com_address(int port) {
 void PcBus::pump_point() {
   for (uint8_t left = touched_; left != 0; left &= left - 1) {
     const int index = std::countr_zero(left);
-    uarts_[index].pump_if_due();
+    uarts_[index].pump();
     note_irq(index);
   }
   deliver();

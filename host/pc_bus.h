@@ -9,15 +9,14 @@
 // it). Devices move only at pump points, which are exactly where interrupts
 // are delivered: enable(), every port access made with interrupts enabled
 // (before the access, so a read sees fresh line state, and after it, so an
-// interrupt the access raised is taken at once), and service(). service()
-// is the full pump (the idle wait after its sleep, the door's waits); the
-// others leave batching to the UARTs, which keep line system calls to about
-// one a millisecond while the door sends. flush_output() hands what the
-// UARTs hold to the line before the idle wait sleeps. Each UART's
-// interrupt output is kept as a bit, updated after the accesses and pumps
-// that can change it, so an access costs no scan of the eight chips; an
-// access with interrupts disabled to the chip the last one found (every
-// access an interrupt handler makes) goes straight to it. Delivery
+// interrupt the access raised is taken at once), and service() (the idle
+// wait after its sleep, the door's waits). Batching is the paced line's
+// (paced_line.h): flush_output() lets the handler empty the driver's ring
+// and has the paced lines send what they gathered, which the port layer
+// asks for before a public operation returns and the idle wait before it
+// sleeps. Each UART's interrupt output is kept as a bit, updated after the
+// accesses and pumps that can change it, so an access costs no scan of the
+// eight chips. Delivery
 // acknowledges the PIC's request and calls the vector's handler with the
 // interrupt flag cleared, setting it again on return as IRET would. A vector
 // with no handler gets what a BIOS's default handler does: end-of-interrupt
@@ -60,20 +59,6 @@ class PcBus : public Bus {
   PicPair& pics() { return pics_; }
 
  private:
-  class ClockHold {
-   public:
-    ClockHold(PcBus& bus, bool held);
-    ~ClockHold();
-    ClockHold(const ClockHold&) = delete;
-    ClockHold& operator=(const ClockHold&) = delete;
-
-   private:
-    PcBus* bus_;
-  };
-
-  void hold_clocks(bool held);
-  [[gnu::noinline]] uint8_t inp_slow(uint16_t port);
-  [[gnu::noinline]] void outp_slow(uint16_t port, uint8_t value);
   int uart_index(uint16_t port);
   void pump_point();
   void note_irq(int index);
@@ -84,10 +69,6 @@ class PcBus : public Bus {
   std::array<InterruptHandler, 256> vectors_{};
   std::vector<Uart16550> uarts_;
   PicPair pics_;
-  // The UART the last access found, looked at first; 1 matches no base.
-  uint16_t last_base_ = 1;
-  int last_index_ = -1;
-  Uart16550* last_uart_ = nullptr;
   uint8_t touched_ = 0;     // a bit per UART the door has accessed; only these are pumped
   uint8_t asserting_ = 0;   // a bit per UART whose interrupt output is active
 };

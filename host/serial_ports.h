@@ -6,9 +6,18 @@
 // a line that cannot be opened is reported by name) and stays open until the
 // process ends or hang-up closes it, so the line survives the port being
 // closed and reopened around a child program.
+//
+// The drivers do not write to the line itself but to the port's paced line
+// (paced_line.h), which gathers output and looks at the line about once a
+// millisecond while output flows; hand_on_output() sends what every paced
+// line holds, look_afresh() makes their next question ask the line.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
+
+#include "host/paced_line.h"
 
 namespace host {
 
@@ -23,6 +32,15 @@ class SerialPorts {
   virtual bool open(int port, std::string* error) = 0;
   // The port's open line, or null.
   virtual Line* line(int port) = 0;
+
+  // The port's line behind its pacing, or null when the port has no line.
+  // The drivers' only way to the caller.
+  PacedLine* paced_line(int port);
+  void hand_on_output();
+  void look_afresh();
+
+ private:
+  std::map<int, std::unique_ptr<PacedLine>> paced_;
 };
 
 }  // namespace host

@@ -15,32 +15,19 @@
 // Line::set_rate(115200 / divisor). With no line the chip works with nothing
 // connected: no carrier, no bytes, transmitted bytes go nowhere.
 //
-// Line bytes are batched, because every look at the line is a system call.
-// Transmitted bytes collect in a staging buffer (the shift register, as far
-// as LSR's TEMT is concerned) that reaches the line in one write when it is
-// full; at the end of a burst (the driver switches the THR-empty interrupt
-// off) when the chip was quiet (nothing written to the line in this
-// millisecond, or since the last full pump or the last input taken from
-// the line: an echo or an answer never waits for more output) or its
-// oldest byte is from an earlier millisecond; at the first pump point of a
-// later millisecond (a write the line refused is retried then); when the
-// driver reads LSR twice without feeding THR in between (it is asking
-// whether the transmitter is done); before an MCR change; and whenever
-// flush_transmit() or pump() asks (the bus does before the idle wait sleeps
-// and when the door asks whether output is pending). So a door writing line
-// by line costs a write per staging buffer or per millisecond, not per line.
-// Received bytes are read from the line a batch at a time into a staging
-// buffer that feeds the receive FIFO as it empties. While the
-// transmitter is busy, the line (input and modem inputs) is looked at no
-// more often than about once a millisecond; an idle chip looks at every
-// pump point, which is then rare. Everything happens at the bus's pump
-// points and register accesses; the model has no threads or timers, and
-// the age of the staged bytes comes from host::clock()'s coarse millisecond
-// (on Linux a step of the system timer, 1 to 10 ms), read once per pump
-// point (the bus holds it) rather than at every batch or look.
+// The model is passive and moves bytes one register access at a time: a
+// byte written to THR leaves the transmitter at once for the port's paced
+// line (paced_line.h), which gathers bytes and decides when they go to the
+// caller and how often the line is asked about carrier, CTS and input; a
+// byte the paced line cannot take stays in THR (or the FIFO) until a later
+// pump. Received bytes are read from the paced line a batch at a time into
+// a staging buffer that feeds the receive FIFO as it empties. Everything
+// happens at the bus's pump points and register accesses; the model has no
+// threads or timers.
 //
-// Departures from the chip, each commented where it happens: received bytes
-// are never overrun (they wait in the line until the FIFO has room, and
+// Departures from the chip, each commented where it happens: the shift
+// register empties at once (TEMT follows THRE); received bytes are never
+// overrun (they wait in the line until the FIFO has room, and
 // while RTS is low, as a far end with hardware flow control does); the
 // character time-out is reported at once when the FIFO holds fewer bytes
 // than the trigger level; loop-back does not drop the line's DTR/RTS;
@@ -53,7 +40,7 @@
 
 namespace host {
 
-class Line;
+class PacedLine;
 
 // Register bits, as the datasheet names them.
 namespace uart {
@@ -112,9 +99,6 @@ constexpr int kFifoSize = 16;
 
 class Uart16550 {
  public:
-  // Bytes the transmitter can hold for the line before it must write.
-  static constexpr size_t kStagingBytes = 4096;
-
   // The chip of COM port `port` (0 = COM1); its line is looked up at each
   // use, so a line that opens later or closes at hang-up is seen.
   explicit Uart16550(int port);
@@ -123,35 +107,23 @@ class Uart16550 {
   void reset();
 
   // The chip's eight addresses; only the low three bits of `addr` count.
-  // An interrupt handler's accesses (IIR, LSR with bytes on their way,
-  // THR into a staging buffer with room) are answered inline; everything
-  // else takes the full path.
   uint8_t read(uint16_t addr);
   void write(uint16_t addr, uint8_t value);
 
-  // Full pump: hands transmitted bytes to the line, takes received bytes
-  // from it while the receive interrupt is enabled, and follows the modem
-  // inputs. Does nothing until the door has touched the chip, so a port
-  // served by the FOSSIL service never has its bytes taken here.
+  // A pump point: moves what the transmitter holds to the paced line,
+  // takes received bytes from it while the receive interrupt is enabled,
+  // and follows the modem inputs. Does nothing until the door has touched
+  // the chip, so a port served by the FOSSIL service never has its bytes
+  // taken here.
   void pump();
-  // An ordinary pump point: the same as pump() while the transmitter is
-  // idle; while it is busy, staged bytes go out once they are about a
-  // millisecond old and the line is looked at about once a millisecond.
-  void pump_if_due();
-  // Hands what the transmitter has sent so far to the line (one write);
-  // false when there was nothing to hand on or the line took nothing.
+  // Sends what the transmitter and the paced line hold to the line; false
+  // when nothing moved.
   bool flush_transmit();
 
   // The interrupt request as it reaches the bus: a cause is pending and
   // OUT2 is set (outside loop-back). Kept up to date by every change, since
   // the bus asks after every access.
   bool irq() const { return irq_; }
-  // The bus holds the clock over one pump point and the interrupts it
-  // delivers: the chip reads it once there, not at each batch or look.
-  void hold_clock(bool held) {
-    clock_held_ = held;
-    clock_read_ = false;
-  }
   int port() const { return port_; }
 
  private:
@@ -165,7 +137,7 @@ class Uart16550 {
     uint8_t pop();
   };
 
-  Line* line() const;
+  PacedLine* line() const;
   bool fifo_enabled() const { return fcr_ & uart::FCR_FE; }
   bool loopback() const { return mcr_ & uart::MCR_LOOP; }
   int rx_capacity() const { return fifo_enabled() ? uart::kFifoSize : 1; }
@@ -176,26 +148,17 @@ class Uart16550 {
   uint8_t line_status() const {
     uint8_t lsr = lsr_errors_;
     if (!rx_.empty()) lsr |= uart::LSR_DR;
-    if (tx_.empty()) {
-      lsr |= uart::LSR_THRE;
-      if (out_len_ == 0) lsr |= uart::LSR_TEMT;
-    }
+    if (tx_.empty()) lsr |= uart::LSR_THRE | uart::LSR_TEMT;
     return lsr;
   }
 
-  uint8_t read_register(uint16_t addr);
-  void write_register(uint16_t addr, uint8_t value);
   void first_touch();
   void update_irq();
   void refresh_modem_inputs();
   uint8_t modem_inputs() const;
   void drive_modem_outputs();
-  void transmit();
-  bool write_staged();
-  void stage(uint8_t byte);
-  bool burst_end_sends();
-  int64_t clock_ms();
-  void look_at_line(int64_t now_ms, bool take_input);
+  // Moves bytes out of THR or the FIFO; true when one moved.
+  bool transmit();
   void receive_from_staging();
   void pull_line();
   void drop_received();
@@ -229,20 +192,6 @@ class Uart16550 {
   std::array<uint8_t, 256> in_{};  // read from the line, not yet in the FIFO
   size_t in_pos_ = 0;
   size_t in_len_ = 0;
-  std::array<uint8_t, kStagingBytes> out_{};  // sent by the transmitter, not yet on the line
-  size_t out_len_ = 0;
-  int64_t staged_since_ms_ = 0;  // the oldest staged byte, or the last write the line refused
-  int64_t sent_at_ms_ = 0;       // the last write the line took bytes from
-  bool quiet_ = true;            // no write since the last full pump or input taken
-  bool line_refused_ = false;    // the last write left bytes staged
-  bool lsr_read_since_thr_ = false;
-  // Busy: bytes were staged since the last look at the line.
-  bool busy_ = false;
-  bool sent_since_look_ = false;
-  int64_t last_look_ms_ = 0;
-  bool clock_held_ = false;
-  bool clock_read_ = false;
-  int64_t held_ms_ = 0;
 };
 
 inline void Uart16550::update_irq() {
@@ -265,48 +214,6 @@ inline void Uart16550::update_irq() {
   // In loop-back the OUT2 pin is held inactive, which on a PC disconnects
   // the chip from its interrupt line.
   irq_ = cause != IIR_NO_INT && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
-}
-
-inline uint8_t Uart16550::read(uint16_t addr) {
-  using namespace uart;
-  if (touched_) {
-    if ((addr & 7) == 2) {
-      const uint8_t value = iir_;
-      if ((value & IIR_ID) == IIR_THRI) thr_ipending_ = false;
-      update_irq();
-      return value;
-    }
-    // LSR while the transmitter is busy and the receive interrupt fetches
-    // input (or bytes wait in the FIFO): nothing to ask the line, nothing
-    // staged that a second read would hand on.
-    if ((addr & 7) == 5 && (!rx_.empty() || (busy_ && (ier_ & IER_ERBFI))) &&
-        !(lsr_read_since_thr_ && out_len_ != 0)) {
-      lsr_read_since_thr_ = true;
-      const uint8_t value = line_status();
-      lsr_errors_ = 0;
-      update_irq();
-      return value;
-    }
-  }
-  return read_register(addr);
-}
-
-inline void Uart16550::write(uint16_t addr, uint8_t value) {
-  using namespace uart;
-  // A byte into an empty THR goes straight to the staging buffer, as
-  // transmit() would move it; the first byte of a batch (its age) and a
-  // full buffer take the full path.
-  if ((addr & 7) == 0 && touched_ && tx_.empty() && out_len_ != 0 && out_len_ < out_.size() &&
-      !(lcr_ & LCR_DLAB) && !loopback()) {
-    out_[out_len_++] = value;
-    thr_ipending_ = true;
-    lsr_read_since_thr_ = false;
-    busy_ = true;
-    sent_since_look_ = true;
-    update_irq();
-    return;
-  }
-  write_register(addr, value);
 }
 
 }  // namespace host

@@ -32,3 +32,30 @@ int lend_caller_line();
 void take_caller_line_back();
 
 }  // namespace kestrix
+
+namespace kestrix {
+
+// Held for the length of every public library operation that can send to
+// the caller. The drivers and the line below them gather output; when the
+// outermost operation returns, everything it queued is handed to the line
+// (the FOSSIL driver's and the line's buffers sent, the internal driver's
+// ring emptied through its handler), so nothing the application was told
+// is sent waits for its next call, while a display file or a formatted text
+// with its colour codes still leaves in a few big writes. Operations nest:
+// only the outermost hands on.
+class PublicOperation {
+ public:
+  PublicOperation() { ++depth_; }
+  ~PublicOperation();
+  PublicOperation(const PublicOperation&) = delete;
+  PublicOperation& operator=(const PublicOperation&) = delete;
+
+ private:
+  static int depth_;
+};
+
+// Hands what the port's driver and line hold on to the caller; nothing in
+// a local session.
+void port_hand_on_output();
+
+}  // namespace kestrix

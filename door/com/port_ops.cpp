@@ -135,10 +135,12 @@ void kx_port_flush_input() {
 uint8_t kx_port_read_byte() { return driver() ? driver()->read_byte() : 0; }
 
 void kx_port_send_byte(uint8_t byte) {
+  const kestrix::PublicOperation operation;
   if (driver()) driver()->send_byte(byte);
 }
 
 void kx_port_send_block(const uint8_t* pbtBuffer, int16_t nSize) {
+  const kestrix::PublicOperation operation;
   KX_ASSERT("com", pbtBuffer != nullptr);
   KX_ASSERT("com", nSize >= 0);
   if (nSize == 0) return;

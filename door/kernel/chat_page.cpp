@@ -11,6 +11,7 @@
 #include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
+#include "door/com/com.h"
 #include "door/kernel/chat.h"
 #include "door/kernel/chat_internal.h"
 #include "door/kernel/kernel.h"
@@ -106,6 +107,7 @@ bool paging_refused(uint16_t minute_of_day) {
 using namespace kestrix;
 
 void kx_page_sysop() {
+  const kestrix::PublicOperation operation;
   ensure_session();
   const int16_t remembered = kx_control.current_attribute;
   kx_clear_screen();

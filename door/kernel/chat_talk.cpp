@@ -14,6 +14,7 @@
 #include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
+#include "door/com/com.h"
 #include "door/kernel/chat.h"
 #include "door/kernel/chat_internal.h"
 #include "door/kernel/kernel.h"
@@ -149,6 +150,7 @@ void talk(char* work) {
 using namespace kestrix;
 
 void kx_chat() {
+  const kestrix::PublicOperation operation;
   std::unique_ptr<char[]> work(new (std::nothrow) char[chat::kWorkBufferSize]);
   if (!work) {
     kx_control.last_error = KX_ERR_NO_MEMORY;

@@ -173,6 +173,7 @@ using namespace kestrix::kernel;
 bool kestrix::in_kernel_step() { return kernel_state.in_kernel; }
 
 void kestrix::run_kernel_step() {
+  const kestrix::PublicOperation operation;
   ensure_session();
   KernelState& k = kernel_state;
   if (k.in_kernel) return;

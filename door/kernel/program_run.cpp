@@ -91,6 +91,7 @@ void account_for_time_away(int64_t started) {
 
 int kx_run_program(int16_t mode, const char* path, const char* const* arguments,
                    const char* const* environment) {
+  const kestrix::PublicOperation operation;
   KX_ASSERT("program", path != nullptr);
   ensure_session();
 

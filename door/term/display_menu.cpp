@@ -26,6 +26,7 @@ class HotKeyListInForce {
 }  // namespace
 
 char kx_show_menu(const char* name, const char* hot_keys, uint8_t wait) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   if (hot_keys == nullptr) {
     kx_control.last_error = KX_ERR_NULL_PARAMETER;

@@ -173,6 +173,7 @@ void send_lines(Chosen& chosen) {
 }  // namespace kestrix::display
 
 uint16_t kx_show_file(const char* name) {
+  const kestrix::PublicOperation operation;
   using namespace kestrix::display;
   kestrix::ensure_session();
   if (name == nullptr) {

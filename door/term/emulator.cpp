@@ -10,6 +10,7 @@
 //
 // Offers: kx_write_emulated, kx_write_emulated_char, emulator_reset.
 
+#include "door/com/com.h"
 #include "door/term/emulator.h"
 
 #include <cstring>
@@ -167,6 +168,7 @@ void emulator_reset() { emulator::state = emulator::initial_state(); }
 }  // namespace kestrix
 
 void kx_write_emulated(const char* text, uint8_t to_caller) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   KX_ASSERT("term", text != nullptr);
   if (to_caller != 0 && kx_control.send_files_raw != 0) {
@@ -186,6 +188,7 @@ void kx_write_emulated(const char* text, uint8_t to_caller) {
 }
 
 void kx_write_emulated_char(char ch) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   const char text[2] = {ch, '\0'};
   kestrix::emulator::emulate(text, true);

@@ -23,6 +23,7 @@
 
 #include "door/base/control_block.h"
 #include "door/base/upward.h"
+#include "door/com/com.h"
 #include "door/term/colour.h"
 #include "door/term/format.h"
 #include "door/term/output.h"
@@ -110,6 +111,7 @@ void send_with_codes(const char* text, char delimiter, char attribute_code) {
 }  // namespace
 
 void kx_print_formatted(const char* format, ...) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   KX_ASSERT("term", format != nullptr);
   if (format_buffer == nullptr) {

@@ -28,6 +28,7 @@ uint8_t ascii_lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uin
 }  // namespace
 
 uint8_t kx_read_key(uint16_t wait) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   for (;;) {
     kx_poll();
@@ -43,6 +44,7 @@ uint8_t kx_read_key(uint16_t wait) {
 }
 
 void kx_read_line(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t highest) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   if (buffer == nullptr) {
     kx_control.last_error = KX_ERR_NULL_PARAMETER;
@@ -68,6 +70,7 @@ void kx_read_line(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t hig
 }
 
 char kx_read_choice(const char* choices) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   KX_ASSERT("term", choices != nullptr);
   for (;;) {

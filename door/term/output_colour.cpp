@@ -16,6 +16,7 @@
 
 #include "door/base/control_block.h"
 #include "door/base/upward.h"
+#include "door/com/com.h"
 #include "door/scrn/scrn.h"
 #include "door/term/output.h"
 #include "door/term/output_internal.h"
@@ -115,6 +116,7 @@ colour_change build_colour_change(int16_t current, uint8_t wanted, bool avatar, 
 }  // namespace kestrix::output
 
 void kx_set_colour(int16_t attribute) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   if (attribute == -1) return;
   const uint8_t wanted = static_cast<uint8_t>(attribute);

@@ -52,6 +52,7 @@ size_t build_clear_commands(bool rip, bool rip_keep_text_window,
 }  // namespace kestrix::output
 
 void kx_clear_screen() {
+  const kestrix::PublicOperation operation;
   using namespace kestrix::output;
   kestrix::ensure_session();
   if (!kx_control.always_clear_screen && !(kx_control.caller_flags & kCallerWantsClear) &&

@@ -55,6 +55,7 @@ bool kernel_step_due(uint32_t now_ticks, uint32_t last_step_ticks) {
 }  // namespace kestrix::output
 
 void kx_write_block(const char* text, int16_t length, uint8_t local_echo) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   KX_ASSERT("term", text != nullptr);
   KX_ASSERT("term", length >= 0);
@@ -67,6 +68,7 @@ void kx_write_block(const char* text, int16_t length, uint8_t local_echo) {
 }
 
 void kx_write_text(const char* text) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   KX_ASSERT("term", text != nullptr);
   // A block's length is a signed 16-bit count; longer texts (never the
@@ -83,18 +85,21 @@ void kx_write_text(const char* text) {
 }
 
 void kx_write_char(uint8_t ch) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   phys_write_char(ch);
   kx_send_char(ch);
 }
 
 void kx_send_char(uint8_t ch) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   if (kx_control.baud != 0) kx_port_send_byte(ch);
   if (kestrix::output::kernel_step_due(host::clock().ticks(), kx_control.last_kernel_tick)) kx_poll();
 }
 
 void kx_write_repeated(uint8_t ch, uint8_t count) {
+  const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   if (count == 0) return;
   const kestrix::output::repeat_sequence sequence =

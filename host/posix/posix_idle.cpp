@@ -10,13 +10,15 @@
 #include "host/host.h"
 #include "host/posix/line_registry.h"
 #include "host/process.h"
+#include "host/serial_ports.h"
 #include "host/posix/posix_services.h"
 
 namespace host {
 
 // Before the sleep the drivers only hand on what they hold for the line
-// (the FOSSIL service's queued output, the bytes the UART models batch);
-// after it, devices and drivers serve what woke us at once. No driver takes
+// (the FOSSIL service's queued output, the bytes the UART models sent, and
+// what the paced lines gathered); after it the paced lines look afresh and
+// devices and drivers serve what woke us at once. No driver takes
 // input before the sleep: the door has just looked at its port, and a byte
 // taken now would wait unseen in a driver's buffer, or the door's receive
 // ring, for the whole sleep. Left in the line, it wakes the wait instead.
@@ -44,6 +46,7 @@ void PosixIdle::wait(int max_ms) {
   }
   finish_lines_wait(watched);
 
+  serial_ports().look_afresh();
   bus().service();
   fossil().service();
   process().check_signals();

@@ -7,6 +7,7 @@
 
 #include "host/fake/fake_host.h"
 #include "host/fake/fake_line.h"
+#include "host/paced_line.h"
 
 namespace host {
 namespace {
@@ -46,6 +47,21 @@ class FossilTest : public ::testing::Test {
     return r.ax;
   }
   void initialise() { ASSERT_EQ(call(0x04).ax, 0x1954); }
+  // A fresh line and service for the next case of a table; the port's paced
+  // line starts clean with it.
+  void restart() {
+    line = fake::FakeLine();
+    fossil = FossilService();
+    ports.paced_line(0)->attach(&line);
+  }
+  // Writes blocks until the service takes no more (its buffer and the paced
+  // line's are full); returns how many bytes it took.
+  size_t fill_output() {
+    const std::string block(1000, '.');
+    size_t taken = 0;
+    while (const uint16_t more = write_block(block)) taken += more;
+    return taken;
+  }
   uint8_t status_ah() { return call(0x03).ax >> 8; }
   // The service looks at the line once per millisecond: a status that must
   // see what the test just changed on the line comes in the next one.
@@ -108,14 +124,13 @@ TEST_F(FossilTest, StatusBits) {
       {"buffer full",
        [](FossilTest& t) {
          t.line.room = 0;
-         t.write_block(std::string(FossilService::kBufferSize, 'a'));
+         t.fill_output();
        },
        0x0088},
       {"line still sending", [](FossilTest& t) { t.line.pending_output = 10; }, 0x2088},
   };
   for (const auto& c : cases) {
-    line = fake::FakeLine();
-    fossil = FossilService();
+    restart();
     initialise();
     c.arrange(*this);
     EXPECT_EQ(fresh_status(), c.ax) << c.name;
@@ -124,15 +139,18 @@ TEST_F(FossilTest, StatusBits) {
 
 TEST_F(FossilTest, BlockWriteTakesWhatFits) {
   initialise();
+  line.room = 0;
+  EXPECT_EQ(fill_output(), FossilService::kBufferSize + PacedLine::kHoldBytes)
+      << "the service's buffer and the paced line's fill";
+  EXPECT_EQ(write_block("more"), 0) << "full: nothing taken";
+  line.room = SIZE_MAX;
+  host.clock.advance_ms(1);  // a refused line is tried again a millisecond on
   std::string block;
   for (int i = 0; i < 5000; ++i) block += static_cast<char>(i % 253);
-  line.room = 0;
-  EXPECT_EQ(write_block(block), FossilService::kBufferSize) << "the buffer fills";
-  EXPECT_EQ(write_block(block.substr(FossilService::kBufferSize)), 0) << "full: nothing taken";
-  line.room = SIZE_MAX;
+  EXPECT_EQ(write_block(block), FossilService::kBufferSize) << "room again: as much as the buffer holds";
   EXPECT_EQ(write_block(block.substr(FossilService::kBufferSize)), 5000 - FossilService::kBufferSize);
   fossil.service();
-  EXPECT_EQ(line.written, block);
+  EXPECT_EQ(line.written, std::string(FossilService::kBufferSize + PacedLine::kHoldBytes, '.') + block);
   EXPECT_LT(line.writes, 10) << "batched, not a write per byte";
   EXPECT_EQ(write_block(""), 0);
 }
@@ -140,53 +158,40 @@ TEST_F(FossilTest, BlockWriteTakesWhatFits) {
 TEST_F(FossilTest, SingleBytesGoOutTogether) {
   initialise();
   for (char c : std::string("hello")) EXPECT_EQ(call(0x0B, c).ax, 1) << c;
-  EXPECT_EQ(line.written, "h") << "the first byte after a quiet spell goes at once, the rest is gathered";
-  fresh_status();
+  EXPECT_EQ(line.written, "") << "gathered until handed on";
+  fossil.service();
   EXPECT_EQ(line.written, "hello");
-  EXPECT_EQ(line.writes, 2);
+  EXPECT_EQ(line.writes, 1);
 
   line.room = 0;
-  write_block(std::string(FossilService::kBufferSize, '.'));
+  fill_output();
   EXPECT_EQ(call(0x0B, '!').ax, 0) << "buffer full";
 }
 
-// Output is gathered within a millisecond and handed on in one write: at
-// the next millisecond's first call, at the send mark, when a block does not
-// fit, and whenever the idle wait (or a drain) calls service().
-TEST_F(FossilTest, OutputIsGatheredForAtMostAMillisecond) {
+// Output is gathered in the port's paced line and handed on in one write:
+// at the send mark, and whenever the port layer (before a public operation
+// returns, or a drain), the idle wait or 05h calls for it.
+TEST_F(FossilTest, OutputIsGatheredUntilHandedOn) {
   static const struct {
     const char* name;
-    std::function<void(FossilTest&)> steps;  // after "a" went out at once
+    std::function<void(FossilTest&)> steps;  // after "a" was written
     std::string written;
     int writes;
   } cases[] = {
-      {"same millisecond: held", [](FossilTest& t) { t.write_block("bc"); t.call(0x0B, 'd'); t.call(0x03); },
-       "a", 1},
-      {"next millisecond's first call", [](FossilTest& t) { t.write_block("bc"); t.call(0x0B, 'd'); t.fresh_status(); },
-       "abcd", 2},
-      {"next millisecond's block", [](FossilTest& t) { t.write_block("bc"); t.host.clock.advance_ms(1); t.write_block("d"); },
-       "abcd", 2},
-      {"service", [](FossilTest& t) { t.write_block("bc"); t.write_block("d"); t.fossil.service(); }, "abcd", 2},
-      {"first output after service goes at once", [](FossilTest& t) { t.fossil.service(); t.write_block("bcd"); },
-       "abcd", 2},
-      {"deinitialise", [](FossilTest& t) { t.write_block("bcd"); t.call(0x05); }, "abcd", 2},
+      {"held", [](FossilTest& t) { t.write_block("bc"); t.call(0x0B, 'd'); t.call(0x03); }, "", 0},
+      {"held into the next millisecond",
+       [](FossilTest& t) { t.write_block("bc"); t.host.clock.advance_ms(5); t.call(0x03); }, "", 0},
+      {"service", [](FossilTest& t) { t.write_block("bc"); t.write_block("d"); t.fossil.service(); }, "abcd", 1},
+      {"deinitialise", [](FossilTest& t) { t.write_block("bcd"); t.call(0x05); }, "abcd", 1},
+      {"DTR down", [](FossilTest& t) { t.write_block("bcd"); t.call(0x06, 0); }, "abcd", 1},
       {"send mark",
-       [](FossilTest& t) {
-         t.write_block("b");
-         t.write_block(std::string(FossilService::kSendMark, '#'));
-       },
-       "ab" + std::string(FossilService::kSendMark, '#'), 2},
-      {"block that does not fit",
-       [](FossilTest& t) {
-         t.write_block(std::string(FossilService::kSendMark - 1, 'b'));
-         t.write_block(std::string(FossilService::kBufferSize - FossilService::kSendMark + 2, 'c'));
-       },
-       "a" + std::string(FossilService::kSendMark - 1, 'b'), 2},
-      {"purge drops what is held", [](FossilTest& t) { t.write_block("bc"); t.call(0x09); t.fresh_status(); }, "a", 1},
+       [](FossilTest& t) { t.write_block(std::string(PacedLine::kSendMark - 1, '#')); },
+       "a" + std::string(PacedLine::kSendMark - 1, '#'), 1},
+      {"purge drops what is held", [](FossilTest& t) { t.write_block("bc"); t.call(0x09); t.fossil.service(); },
+       "", 0},
   };
   for (const auto& c : cases) {
-    line = fake::FakeLine();
-    fossil = FossilService();
+    restart();
     initialise();
     write_block("a");
     c.steps(*this);
@@ -195,10 +200,11 @@ TEST_F(FossilTest, OutputIsGatheredForAtMostAMillisecond) {
   }
 }
 
-// Within a millisecond status answers from what the last look found; the
-// line's news (input, a hang-up) shows in the next millisecond, after the
-// idle wait's service(), and at once to 02h, which waits for a byte.
-TEST_F(FossilTest, TheLineIsLookedAtOncePerMillisecond) {
+// While output flows, status answers within a millisecond from what the
+// last look found; the line's news (input, a hang-up) shows in the next
+// millisecond, after the idle wait's fresh look, and at once to 02h, which
+// waits for a byte. A port that is not sending asks the line every time.
+TEST_F(FossilTest, TheLineIsLookedAtOncePerMillisecondWhileSending) {
   static const struct {
     const char* name;
     std::function<void(FossilTest&)> news;
@@ -206,24 +212,23 @@ TEST_F(FossilTest, TheLineIsLookedAtOncePerMillisecond) {
     std::function<uint16_t(FossilTest&)> later;
     uint16_t ax_later;
   } cases[] = {
-      {"input, next millisecond", [](FossilTest& t) { t.line.feed("k"); }, 0x6088,
-       [](FossilTest& t) { return t.fresh_status(); }, 0x6188},
-      {"input, after service",
-       [](FossilTest& t) { t.line.feed("k"); }, 0x6088,
-       [](FossilTest& t) { t.fossil.service(); return t.call(0x03).ax; }, 0x6188},
-      {"input, 02h", [](FossilTest& t) { t.line.feed("k"); }, 0x6088,
+      {"input, next millisecond", [](FossilTest& t) { t.line.feed("k"); }, 0x2088,
+       [](FossilTest& t) { return t.fresh_status(); }, 0x2188},
+      {"input, after a fresh look",
+       [](FossilTest& t) { t.line.feed("k"); }, 0x2088,
+       [](FossilTest& t) { t.ports.look_afresh(); return t.call(0x03).ax; }, 0x2188},
+      {"input, 02h", [](FossilTest& t) { t.line.feed("k"); }, 0x2088,
        [](FossilTest& t) { return t.call(0x02).ax; }, 'k'},
-      {"hang-up, next millisecond", [](FossilTest& t) { t.line.carrier_on = false; }, 0x6088,
-       [](FossilTest& t) { return t.fresh_status(); }, 0x6008},
-      {"hang-up, 02h", [](FossilTest& t) { t.line.carrier_on = false; }, 0x6088,
+      {"hang-up, next millisecond", [](FossilTest& t) { t.line.carrier_on = false; }, 0x2088,
+       [](FossilTest& t) { return t.fresh_status(); }, 0x2008},
+      {"hang-up, 02h", [](FossilTest& t) { t.line.carrier_on = false; }, 0x2088,
        [](FossilTest& t) { return t.call(0x02).ax; }, 0x8000},
-      {"line still sending, next millisecond", [](FossilTest& t) { t.line.pending_output = 5; }, 0x6088,
-       [](FossilTest& t) { return t.fresh_status(); }, 0x2088},
   };
   for (const auto& c : cases) {
-    line = fake::FakeLine();
-    fossil = FossilService();
+    restart();
     initialise();
+    write_block("sending");  // held: bit 6 stays clear
+    EXPECT_EQ(call(0x03).ax, c.ax_within) << c.name << ": the look before the news";
     const int reads = line.reads;
     c.news(*this);
     EXPECT_EQ(call(0x03).ax, c.ax_within) << c.name;
@@ -231,6 +236,11 @@ TEST_F(FossilTest, TheLineIsLookedAtOncePerMillisecond) {
     EXPECT_EQ(line.reads, reads) << c.name << ": the line was not asked";
     EXPECT_EQ(c.later(*this), c.ax_later) << c.name;
   }
+  restart();
+  initialise();
+  EXPECT_EQ(call(0x03).ax, 0x6088);
+  line.feed("k");
+  EXPECT_EQ(call(0x03).ax, 0x6188) << "not sending: the line is asked at once";
 }
 
 TEST_F(FossilTest, ReceiveWithWait) {
@@ -266,6 +276,7 @@ TEST_F(FossilTest, ReceivingByteByByteReadsTheLineInBatches) {
 
 TEST_F(FossilTest, InputThatKeepsComingIsReadAtTheDoorsPace) {
   initialise();
+  write_block("sending");
   line.feed("a");
   EXPECT_EQ(fresh_status() & 0x0100, 0x0100);
   line.feed("b");
@@ -329,15 +340,16 @@ TEST_F(FossilTest, CtsFlowControlHoldsTransmission) {
   initialise();
   line.cts_on = false;
   write_block("free");
+  fossil.service();
   EXPECT_EQ(line.written, "free") << "CTS ignored until flow control is on";
   call(0x0F, 0x02);
-  fossil.service();
   write_block(" held");
+  fossil.service();
   EXPECT_EQ(line.written, "free");
   EXPECT_EQ(fresh_status() & 0x4000, 0) << "still to send";
-  EXPECT_EQ(line.written, "free");
   line.cts_on = true;
   fresh_status();
+  fossil.service();
   EXPECT_EQ(line.written, "free held");
 }
 

@@ -203,6 +203,54 @@ TEST_P(KernelRemote, AReadThatWaitsEndsWhenTheCallerHangsUp) {
   EXPECT_EQ(kestrix::exit_reason, kestrix::kExitCarrierLost);
 }
 
+// What a public operation sent is at the caller when it returns, while the
+// application goes on with its own work without calling the library: two
+// texts, a formatted text with a colour code, single characters. What one
+// operation sent goes in one write.
+TEST_P(KernelRemote, OutputIsAtTheCallerWhenTheOperationReturns) {
+  static const struct {
+    const char* name;
+    void (*send)();
+    std::string plain;  // what the caller reads, colour codes left out
+    int writes;         // at most, for everything sent
+    bool coloured;
+  } cases[] = {
+      {"two texts",
+       [] {
+         kx_write_text("Please ");
+         kx_write_text("wait...");
+       },
+       "Please wait...", 2, false},
+      {"a formatted text with a colour code",
+       [] {
+         kx_control.colour_delimiter_char = '`';
+         kx_print_formatted("`bright green`Please wait...%s", "");
+       },
+       "Please wait...", 1, true},
+      {"single characters",
+       [] {
+         kx_send_char('o');
+         kx_send_char('k');
+       },
+       "ok", 2, false},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    kx_control.caller_ansi = 1;
+    step_at(0);
+    const int writes_before = line->writes;
+    const size_t sent_before = line->written.size();
+    c.send();
+    // No library call, no idle wait, no time passing: the application is
+    // busy with its own work now.
+    const std::string sent = line->written.substr(sent_before);
+    EXPECT_EQ(without_colour_codes(sent), c.plain) << c.name;
+    EXPECT_LE(line->writes - writes_before, c.writes) << c.name;
+    EXPECT_EQ(sent.find("\x1b[") != std::string::npos, c.coloured) << c.name;
+  }
+}
+
 // A caller who stopped reading without hanging up (a suspended client)
 // while the door sends him a screen: his idle time still runs out. The
 // kernel's texts cannot go out either; they are given up after a while and
@@ -214,7 +262,7 @@ TEST_P(KernelRemote, ACallerWhoStoppedReadingCannotHoldTheDoor) {
   line->hang_up_on_dtr_low = true;
   fail_waits_after(600);
   step_at(0);
-  const std::string screen(8000, 'x');
+  const std::string screen(32000, 'x');  // more than the drivers' and the line's buffers hold
   int exit_code = -1;
   try {
     kx_port_send_block(reinterpret_cast<const uint8_t*>(screen.data()), static_cast<int16_t>(screen.size()));

@@ -6,6 +6,7 @@
 
 #include "host/fake/fake_host.h"
 #include "host/fake/fake_line.h"
+#include "host/paced_line.h"
 
 namespace host {
 namespace {
@@ -133,40 +134,28 @@ TEST_F(BusTest, TransmitInterruptsMoveABlockInFewWrites) {
   for (int i = 0; i < 3000; ++i) g_log.to_send += static_cast<char>('0' + i % 10);
   set_up_com1(0x03);
   for (int i = 0; i < 10 && line.written.size() < g_log.to_send.size(); ++i) bus.service();
+  bus.flush_output();
   EXPECT_EQ(line.written, g_log.to_send);
   EXPECT_LE(line.writes, 6) << "batched, not a write per byte";
   EXPECT_EQ(bus.inp(kCom1 + 1) & 0x02, 0) << "the handler switched THR empty off when done";
 }
 
-// Pump points other than service() leave the batching to the UART: full
-// staging buffers go out as they fill; the rest, close behind them, waits
-// for more until a pump point in the next millisecond, or flush_output()
-// (before the idle wait sleeps).
-TEST_F(BusTest, OrdinaryPumpPointsSendFullBatchesAndHoldTheRestBriefly) {
-  static const struct {
-    const char* release;
-    bool by_flush;  // else by an access a millisecond on
-  } cases[] = {{"flush_output", true}, {"an access a millisecond on", false}};
-  const int batch = static_cast<int>(Uart16550::kStagingBytes);
-  for (const auto& c : cases) {
-    g_log = HandlerLog{};
-    line.written.clear();
-    line.writes = 0;
-    for (int i = 0; i < 2 * batch + 100; ++i) g_log.to_send += static_cast<char>('a' + i % 26);
-    set_up_com1(0x03);  // the unmasking access delivers: the handler sends all
-    EXPECT_EQ(line.written, g_log.to_send.substr(0, 2 * batch)) << c.release;
-    EXPECT_EQ(line.writes, 2) << c.release << ": two full batches";
-    if (c.by_flush) {
-      bus.flush_output();
-    } else {
-      bus.inp(kCom1 + 5);
-      EXPECT_EQ(line.writes, 2) << c.release << ": same millisecond";
-      host.clock.advance_ms(1);
-      bus.inp(kCom1 + 5);
-    }
-    EXPECT_EQ(line.written, g_log.to_send) << c.release;
-    EXPECT_EQ(line.writes, 3) << c.release << ": the rest in one write";
-  }
+// The paced line sends full batches as they fill; the rest waits for
+// flush_output() (before a public operation returns, before the idle wait
+// sleeps), however much time passes.
+TEST_F(BusTest, PumpPointsSendFullBatchesAndFlushSendsTheRest) {
+  const int batch = static_cast<int>(PacedLine::kSendMark);
+  for (int i = 0; i < 2 * batch + 100; ++i) g_log.to_send += static_cast<char>('a' + i % 26);
+  set_up_com1(0x03);  // the unmasking access delivers: the handler sends all
+  EXPECT_EQ(line.written, g_log.to_send.substr(0, 2 * batch));
+  EXPECT_EQ(line.writes, 2) << "two full batches";
+  host.clock.advance_ms(50);
+  bus.inp(kCom1 + 5);
+  bus.service();
+  EXPECT_EQ(line.writes, 2) << "the rest is gathered";
+  bus.flush_output();
+  EXPECT_EQ(line.written, g_log.to_send);
+  EXPECT_EQ(line.writes, 3) << "the rest in one write";
 }
 
 TEST_F(BusTest, VectorWithoutHandlerGetsEoiOnly) {

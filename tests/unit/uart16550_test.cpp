@@ -6,6 +6,7 @@
 
 #include "host/fake/fake_host.h"
 #include "host/fake/fake_line.h"
+#include "host/paced_line.h"
 
 namespace host {
 namespace {
@@ -205,149 +206,45 @@ TEST_F(UartTest, ReceiverTakesNothingFromTheLineUntilEnabled) {
   EXPECT_EQ(read_bytes(1), "k");
 }
 
-TEST_F(UartTest, TransmitterBatchesBytesToTheLine) {
-  const std::string text = "Hello, caller!\r\n";
-  for (char c : text) out(THR, c);
-  EXPECT_TRUE(line.written.empty()) << "nothing reaches the line between pump points";
-  EXPECT_EQ(in(LSR), LSR_THRE) << "sent by the chip, not yet by the line";
-  uart.flush_transmit();
-  EXPECT_EQ(line.written, text);
-  EXPECT_EQ(line.writes, 1);
-  EXPECT_EQ(in(LSR), LSR_THRE | LSR_TEMT);
-}
-
-// Staged bytes wait for more rather than costing a write each, and each
-// way out of the staging buffer hands the whole batch on in one write.
-TEST_F(UartTest, StagedBytesReachTheLineInOneWrite) {
+// A byte leaves the chip at once for the port's paced line, which gathers
+// it with the rest until the bus hands the batch on.
+TEST_F(UartTest, TransmittedBytesGatherInThePacedLine) {
   static const struct {
     const char* when;
-    void (*release)(UartTest& t);
+    void (*hand_on)(UartTest& t);
   } cases[] = {
-      {"a millisecond later, at a pump point",
-       [](UartTest& t) {
-         t.uart.pump_if_due();
-         EXPECT_TRUE(t.line.written.empty()) << "too young";
-         t.host.clock.advance_ms(1);
-         t.uart.pump_if_due();
-       }},
-      {"the burst over, a millisecond after the last write",
-       [](UartTest& t) {
-         t.host.clock.advance_ms(1);
-         t.out(IER, 0);
-       }},
-      {"a second LSR read without a THR write (waiting for TEMT)",
-       [](UartTest& t) {
-         EXPECT_EQ(t.in(LSR), LSR_THRE) << "not yet empty";
-         EXPECT_EQ(t.in(LSR), LSR_THRE | LSR_TEMT);
-       }},
-      {"an MCR write", [](UartTest& t) { t.out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2); }},
-      {"a full pump", [](UartTest& t) { t.uart.pump(); }},
+      {"flush", [](UartTest& t) { t.uart.flush_transmit(); }},
+      {"DTR down", [](UartTest& t) { t.out(MCR, MCR_RTS); }},
   };
   for (const auto& c : cases) {
-    line.written.clear();
-    line.writes = 0;
-    out(IER, IER_ETBEI);
-    for (char ch : std::string("batch")) out(THR, ch);
-    uart.pump_if_due();
-    EXPECT_TRUE(line.written.empty()) << c.when << ": held at first";
-    c.release(*this);
-    EXPECT_EQ(line.written, "batch") << c.when;
+    line = fake::FakeLine();
+    const std::string text = "Hello, caller!\r\n";
+    for (char ch : text) out(THR, ch);
+    EXPECT_EQ(in(LSR), LSR_THRE | LSR_TEMT) << c.when << ": the chip has sent them";
+    uart.pump();
+    EXPECT_TRUE(line.written.empty()) << c.when << ": gathered";
+    c.hand_on(*this);
+    EXPECT_EQ(line.written, text) << c.when;
     EXPECT_EQ(line.writes, 1) << c.when;
+    out(MCR, MCR_DTR | MCR_RTS);
   }
-}
-
-// The end of a burst hands the batch on at once only when nothing went to
-// the line just before: output after a quiet spell (an echo, an answer, a
-// door writing now and then) never waits, while a door writing line after
-// line costs a write per millisecond, not one per line.
-TEST_F(UartTest, ABurstEndGoesToTheLineAtOnceOnlyAfterAQuietSpell) {
-  static const struct {
-    const char* before;
-    void (*prepare)(UartTest& t);
-    bool at_once;
-  } cases[] = {
-      {"nothing", [](UartTest&) {}, true},
-      {"a write in this millisecond", [](UartTest&) {}, false},
-      {"a write a millisecond ago", [](UartTest& t) { t.host.clock.advance_ms(1); }, true},
-      {"a full pump (the door waited)", [](UartTest& t) { t.uart.pump(); }, true},
-      {"input taken from the line",
-       [](UartTest& t) {
-         t.line.feed("k");
-         EXPECT_EQ(t.in(LSR) & LSR_DR, LSR_DR);
-         EXPECT_EQ(t.in(RBR), 'k');
-       },
-       true},
-  };
-  out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2);
-  for (const auto& c : cases) {
-    c.prepare(*this);
-    line.written.clear();
-    line.writes = 0;
-    out(IER, IER_ETBEI);
-    for (char ch : std::string("line\r\n")) out(THR, ch);
-    out(IER, 0);
-    EXPECT_EQ(line.written, c.at_once ? "line\r\n" : "") << "after " << c.before;
-    if (!c.at_once) {
-      uart.pump_if_due();
-      EXPECT_EQ(line.writes, 0) << "after " << c.before << ": same millisecond";
-      host.clock.advance_ms(1);
-      uart.pump_if_due();
-      EXPECT_EQ(line.written, "line\r\n") << "after " << c.before << ": a millisecond on";
-      EXPECT_EQ(line.writes, 1) << "after " << c.before;
-    }
-  }
-}
-
-TEST_F(UartTest, AFullStagingBufferGoesOutWithoutAPumpPoint) {
-  std::string sent;
-  for (int i = 0; i < static_cast<int>(Uart16550::kStagingBytes) + 3; ++i) {
-    sent += static_cast<char>(i % 251);
-    out(THR, sent.back());
-  }
-  EXPECT_EQ(line.written, sent.substr(0, Uart16550::kStagingBytes));
-  EXPECT_EQ(line.writes, 1);
-}
-
-// While the transmitter is busy the line is looked at about once a
-// millisecond, not at every pump point (each look is a system call); once
-// a millisecond passes without a byte sent, every pump point looks again.
-TEST_F(UartTest, ABusyTransmitterLooksAtTheLineOnceAMillisecond) {
-  out(IER, IER_ERBFI);
-  out(THR, 'x');
-  uart.pump_if_due();
-  const int reads = line.reads;
-  line.feed("k");
-  line.carrier_on = false;
-  uart.pump_if_due();
-  EXPECT_EQ(line.reads, reads) << "looked at less than a millisecond ago";
-  EXPECT_TRUE(in(MSR) & MSR_DCD) << "carrier as last seen";
-  host.clock.advance_ms(1);
-  uart.pump_if_due();
-  EXPECT_EQ(in(RBR), 'k');
-  EXPECT_EQ(in(MSR) & (MSR_DCD | MSR_DDCD), MSR_DDCD) << "carrier loss seen";
-  EXPECT_EQ(line.written, "x") << "the byte went out with the look";
-  host.clock.advance_ms(1);
-  uart.pump_if_due();  // a millisecond with nothing sent: idle again
-  line.feed("!");
-  uart.pump_if_due();
-  EXPECT_EQ(in(RBR), '!') << "an idle chip looks at every pump point";
 }
 
 TEST_F(UartTest, FullLineHoldsTheFifoAndTransmitResetEmptiesIt) {
   out(FCR, FCR_FE);
   line.room = 0;
   std::string sent;
-  for (int i = 0; i < static_cast<int>(Uart16550::kStagingBytes) + 5; ++i) {
+  for (int i = 0; i < static_cast<int>(PacedLine::kHoldBytes) + 5; ++i) {
     sent += static_cast<char>(i % 251);
     out(THR, sent.back());
   }
   uart.pump();
   EXPECT_FALSE(in(LSR) & LSR_THRE) << "five bytes wait in the FIFO";
   out(FCR, FCR_FE | FCR_XFR);
-  EXPECT_EQ(in(LSR), LSR_THRE) << "FIFO emptied, the transmitter still busy";
+  EXPECT_EQ(in(LSR), LSR_THRE | LSR_TEMT) << "FIFO emptied";
   line.room = SIZE_MAX;
-  uart.pump();
-  EXPECT_EQ(line.written, sent.substr(0, Uart16550::kStagingBytes));
+  uart.flush_transmit();
+  EXPECT_EQ(line.written, sent.substr(0, PacedLine::kHoldBytes));
 }
 
 TEST_F(UartTest, Out2GatesTheInterruptOutput) {

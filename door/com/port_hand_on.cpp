@@ -1,0 +1,33 @@
+// Handing queued output to the line when a public operation returns (see
+// PublicOperation in com.h).
+#include "door/base/control_block.h"
+#include "door/com/com.h"
+#include "door/com/port_internal.h"
+#include "host/bus.h"
+#include "host/fossil.h"
+#include "host/host.h"
+
+namespace kestrix {
+
+int PublicOperation::depth_ = 0;
+
+PublicOperation::~PublicOperation() {
+  if (--depth_ == 0) port_hand_on_output();
+}
+
+void port_hand_on_output() {
+  switch (kx_control.port_driver) {
+    case kDriverFossil:
+      host::fossil().service();
+      break;
+    case kDriverUart:
+      // The handler moves the ring to the chip as the hardware would have
+      // meanwhile; the bus then has the line send it.
+      host::bus().flush_output();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace kestrix

@@ -1,0 +1,112 @@
+// The paced line: output gathered until handed on or a full batch, and the
+// line looked at once a millisecond while output flows.
+#include "host/paced_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/fake/fake_host.h"
+#include "host/fake/fake_line.h"
+
+namespace host {
+namespace {
+
+class PacedLineTest : public ::testing::Test {
+ public:  // table cases reach the fixture through a reference
+  PacedLineTest() { paced.attach(&line); }
+  size_t write(const std::string& bytes) {
+    return paced.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+
+  fake::FakeHost host;
+  fake::FakeLine line;
+  PacedLine paced;
+};
+
+// Each way out hands everything held on in one write.
+TEST_F(PacedLineTest, HeldOutputLeavesInOneWrite) {
+  static const struct {
+    const char* when;
+    void (*release)(PacedLineTest& t);
+  } cases[] = {
+      {"hand on", [](PacedLineTest& t) { t.paced.hand_on(); }},
+      {"asked what is pending", [](PacedLineTest& t) { EXPECT_EQ(t.paced.output_pending(), 0u); }},
+      {"DTR", [](PacedLineTest& t) { t.paced.set_dtr(false); }},
+      {"lent to a child", [](PacedLineTest& t) { t.paced.lend_to_child(); }},
+  };
+  for (const auto& c : cases) {
+    line = fake::FakeLine();
+    paced.attach(&line);
+    write("first ");
+    write("second");
+    host.clock.advance_ms(100);
+    EXPECT_EQ(paced.queued(), 12u) << c.when;
+    EXPECT_EQ(line.writes, 0) << c.when << ": however long it waits";
+    c.release(*this);
+    EXPECT_EQ(line.written, "first second") << c.when;
+    EXPECT_EQ(line.writes, 1) << c.when;
+  }
+}
+
+TEST_F(PacedLineTest, AFullBatchGoesWithoutBeingAsked) {
+  const std::string batch(PacedLine::kSendMark, 'b');
+  write("a");
+  write(batch);
+  EXPECT_EQ(line.written, "a" + batch);
+  EXPECT_EQ(line.writes, 1);
+}
+
+// A line that takes nothing fills the buffer, and is not asked again at
+// every write: a millisecond on, or when handed on.
+TEST_F(PacedLineTest, ARefusingLineIsTriedAgainAMillisecondOn) {
+  line.room = 0;
+  const std::string batch(PacedLine::kSendMark, 'x');
+  size_t taken = 0;
+  for (int i = 0; i < 8; ++i) taken += write(batch);
+  EXPECT_EQ(taken, PacedLine::kHoldBytes) << "the buffer filled";
+  EXPECT_EQ(write("y"), 0u);
+  const int tries = line.writes;
+  EXPECT_LE(tries, 2) << "one refusal per millisecond";
+  line.room = SIZE_MAX;
+  write("y");
+  EXPECT_EQ(line.writes, tries) << "same millisecond";
+  host.clock.advance_ms(1);
+  write("y");
+  EXPECT_EQ(line.written.size(), PacedLine::kHoldBytes);
+  paced.discard_output();
+  paced.hand_on();
+  EXPECT_EQ(line.written.size(), PacedLine::kHoldBytes) << "discarded, not sent";
+}
+
+// While output flows, carrier, CTS, input and what the line holds are asked
+// once a millisecond; without output, and after look_afresh(), every time.
+TEST_F(PacedLineTest, TheLineIsLookedAtOnceAMillisecondWhileOutputFlows) {
+  static const struct {
+    const char* name;
+    bool sending;
+    void (*before_asking)(PacedLineTest& t);
+    bool sees_news;
+  } cases[] = {
+      {"sending, same millisecond", true, [](PacedLineTest&) {}, false},
+      {"sending, next millisecond", true, [](PacedLineTest& t) { t.host.clock.advance_ms(1); }, true},
+      {"sending, looked afresh", true, [](PacedLineTest& t) { t.paced.look_afresh(); }, true},
+      {"not sending", false, [](PacedLineTest&) {}, true},
+  };
+  for (const auto& c : cases) {
+    line = fake::FakeLine();
+    paced.attach(&line);
+    if (c.sending) write("screen");
+    uint8_t byte = 0;
+    EXPECT_TRUE(paced.carrier()) << c.name;
+    EXPECT_EQ(paced.read(&byte, 1), 0u) << c.name;
+    line.carrier_on = false;
+    line.feed("k");
+    c.before_asking(*this);
+    EXPECT_EQ(paced.carrier(), !c.sees_news) << c.name;
+    EXPECT_EQ(paced.read(&byte, 1), c.sees_news ? 1u : 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace host
