@@ -8,10 +8,9 @@
 #include "app/options.h"
 #include "app/user_record.h"
 #include "door/kestrix.h"
+#include "door/plat/file.h"
 #include "door/plat/plat.h"
 #include "door/util/util.h"
-#include "host/clock.h"
-#include "host/host.h"
 
 namespace tarnwell {
 
@@ -21,17 +20,6 @@ namespace {
 
 constexpr int kRetrySeconds = 30;
 constexpr const char kProgramName[] = "Tarnwell v1.00";
-
-// Errors that mean "someone else has it now": DOS access denied, sharing and
-// lock violations, and a network's refusal.
-constexpr int kBusyErrors[] = {5, 32, 33, 65};
-
-bool is_busy(int error) {
-  for (int busy : kBusyErrors) {
-    if (error == busy) return true;
-  }
-  return false;
-}
 
 struct SettingKey {
   const char* keyword;
@@ -51,13 +39,15 @@ struct ListCheck {
 
 UserRecord record;
 
-void read_user_record(host::Stream& users) {
+void read_user_record(kx_file* users) {
   // Cleared first, so a short read at the end of the file gives empty fields
   // rather than stale bytes.
   std::memset(record.bytes, 0, sizeof record.bytes);
-  users.seek(static_cast<int64_t>(static_cast<uint32_t>(kx_control.caller_record) * kUserRecordSize),
-             host::SeekFrom::kStart);
-  users.read(record.bytes, sizeof record.bytes);
+  // A record number past what 32 bits of offset hold is past the file's end.
+  const uint64_t offset = static_cast<uint64_t>(static_cast<uint32_t>(kx_control.caller_record)) * kUserRecordSize;
+  if (users != nullptr && offset <= UINT32_MAX && kx_file_seek(users, static_cast<uint32_t>(offset))) {
+    kx_file_read(users, record.bytes, sizeof record.bytes);
+  }
   convert_user_record(record);
 }
 
@@ -71,12 +61,11 @@ void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
 
 void check_list(const char* list_path, const char* field, const char* display_file,
                 const char* log_text, uint8_t errorlevel) {
-  host::Stream list;
-  if (open_with_retry(list, list_path, host::StreamMode::kText, host::kShareCompat) != 0) return;
-  if (list_holds(list, field)) {
-    list.close();
-    deny(display_file, log_text, errorlevel);
-  }
+  kx_file* list = nullptr;
+  if (open_with_retry(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT) != 0) return;
+  const bool held = list_holds(list, field);
+  kx_file_close(list);
+  if (held) deny(display_file, log_text, errorlevel);
 }
 
 // Help and version answer on standard output and end the run; a bad
@@ -128,12 +117,12 @@ void on_config_keyword(const char* keyword, const char* value) {
   }
 }
 
-int open_with_retry(host::Stream& file, const char* path, host::StreamMode mode, uint8_t share) {
-  const int64_t started = host::clock().seconds();
+int open_with_retry(kx_file** file, const char* path, uint8_t mode, uint8_t share) {
+  const int64_t started = kx_calendar_seconds();
   for (;;) {
-    const int error = file.open(path, host::StreamOpen::kRead, mode, share);
-    if (error == 0 || !is_busy(error)) return error;
-    if (host::clock().seconds() > started + kRetrySeconds) return error;
+    const int error = kx_file_open(path, mode, share, file);
+    if (error == 0 || !kx_file_busy(error)) return error;
+    if (kx_calendar_seconds() > started + kRetrySeconds) return error;
     kx_poll();
     kx_yield_cpu();
   }
@@ -152,15 +141,15 @@ void run_caller_check(int argc, char** argv) {
     kx_print_formatted("\aLogfile Open Error....Aborting.....\a");
     kx_close_session(1, 0);
   }
-  host::Stream users;
+  kx_file* users = nullptr;
   if (settings.user_file_path[0] == '\0' ||
-      open_with_retry(users, settings.user_file_path, host::StreamMode::kBinary, host::kShareDenyNone) != 0) {
+      open_with_retry(&users, settings.user_file_path, KX_FILE_BINARY, KX_SHARE_DENY_NONE) != 0) {
     kx_print_formatted("\aError Opening User Data File.....Aborting\a");
     kx_log_line("Sfusers.dat Open Error....Program Aborted!");
     kx_close_session(1, 0);
   }
   read_user_record(users);
-  users.close();
+  kx_file_close(users);
 
   kx_print_formatted("\r\n\r\nChecking %s's Status.....", record.name());
   check_list(settings.phone_list_path, record.phone(), "NUMBER",

@@ -7,7 +7,9 @@
 //                                         4 user name denied (hang-up)
 #pragma once
 
-#include "host/stream.h"
+#include <cstdint>
+
+#include "door/plat/file.h"
 
 namespace tarnwell {
 
@@ -27,8 +29,10 @@ void on_config_keyword(const char* keyword, const char* value);
 
 // Opens a file, retrying for up to 30 seconds (running the kernel step and
 // giving the processor away between tries) while access is denied; any
-// other failure returns at once. Returns the DOS error code, 0 on success.
-int open_with_retry(host::Stream& file, const char* path, host::StreamMode mode, uint8_t share);
+// other failure returns at once. Returns the DOS error code, 0 on success
+// with the handle in *file (null otherwise). `mode` is KX_FILE_TEXT or
+// KX_FILE_BINARY, `share` a KX_SHARE_ mode.
+int open_with_retry(kx_file** file, const char* path, uint8_t mode, uint8_t share);
 
 // The whole program; does not return (the session ends the process).
 [[noreturn]] void run_caller_check(int argc, char** argv);

@@ -9,8 +9,8 @@ char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 }  // namespace
 
-bool next_list_line(host::Stream& list, char (&piece)[kListPieceSize], size_t* length) {
-  if (!list.read_line(piece, kListPieceSize, length)) return false;
+bool next_list_line(kx_file* list, char (&piece)[kListPieceSize], size_t* length) {
+  if (!kx_file_read_line(list, piece, kListPieceSize, length)) return false;
   if (*length > 0 && piece[*length - 1] == '\n') piece[--*length] = '\0';
   return true;
 }
@@ -23,7 +23,7 @@ bool entries_match(std::string_view entry, const char* field, size_t field_lengt
   return true;
 }
 
-bool list_holds(host::Stream& list, const char* field) {
+bool list_holds(kx_file* list, const char* field) {
   struct Wanted {
     const char* field;
     size_t length;
@@ -37,7 +37,7 @@ bool list_holds(host::Stream& list, const char* field) {
   for (;;) {
     // Plain lines straight from the stream's buffer (a piece has room for
     // 256 bytes, the line feed included); the rest the slow way.
-    if (list.take_buffered_lines(kListPieceSize - 2, matches, &wanted)) return true;
+    if (kx_file_take_lines(list, kListPieceSize - 2, matches, &wanted)) return true;
     if (!next_list_line(list, piece, &length)) return false;
     if (length == wanted.length && entries_match(piece, field)) return true;
   }

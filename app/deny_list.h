@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "host/stream.h"
+#include "door/plat/file.h"
 
 namespace tarnwell {
 
@@ -15,7 +15,7 @@ constexpr int kListPieceSize = 257;
 // The next piece of the list (a line of at most 256 characters, or the
 // next 256 of a longer one) with one trailing line feed removed, and its
 // length; false at the end of the file.
-bool next_list_line(host::Stream& list, char (&piece)[kListPieceSize], size_t* length);
+bool next_list_line(kx_file* list, char (&piece)[kListPieceSize], size_t* length);
 
 // Whole-string equality in which a-z equal A-Z and every other byte must be
 // equal as it is.
@@ -27,6 +27,6 @@ bool entries_match(std::string_view entry, const char* field, size_t field_lengt
 // Reads the list to its end, one piece at a time, and returns true at the
 // first piece that matches `field` (the pieces of next_list_line; whole
 // lines straight from the stream's buffer where they can be).
-bool list_holds(host::Stream& list, const char* field);
+bool list_holds(kx_file* list, const char* field);
 
 }  // namespace tarnwell

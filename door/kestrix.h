@@ -28,3 +28,4 @@
 #include "door/term/display.h"       // display files
 #include "door/term/emulator.h"      // local terminal emulator
 #include "door/com/com.h"            // serial port
+#include "door/plat/file.h"          // files an application reads

@@ -18,6 +18,19 @@
 
 namespace {
 
+// A file of the library's, closed when the test is done with it.
+class OpenFile {
+ public:
+  OpenFile(const std::string& path, uint8_t mode) { kx_file_open(path.c_str(), mode, KX_SHARE_COMPAT, &file_); }
+  ~OpenFile() { kx_file_close(file_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  kx_file* get() const { return file_; }
+
+ private:
+  kx_file* file_ = nullptr;
+};
+
 using tarnwell::UserRecord;
 
 void put_field(UserRecord& record, size_t offset, uint8_t length, const char* text) {
@@ -82,13 +95,13 @@ TEST(DenyList, LinesArePiecesOfAtMost256CharactersWithoutTheirLineFeed) {
   files_test::TempDir dir;
   const std::string long_line(300, 'a');
   dir.write("list.txt", "first\r\n" + long_line + "\r\n\r\nlast\x1a" "after the end\r\n");
-  host::Stream list;
-  ASSERT_EQ(list.open(dir.path("list.txt").c_str(), host::StreamOpen::kRead, host::StreamMode::kText), 0);
+  const OpenFile list(dir.path("list.txt"), KX_FILE_TEXT);
+  ASSERT_NE(list.get(), nullptr);
   char piece[tarnwell::kListPieceSize];
   const char* expected[] = {"first", nullptr, nullptr, "", "last"};
   std::vector<std::string> pieces;
   size_t length = 0;
-  while (tarnwell::next_list_line(list, piece, &length)) {
+  while (tarnwell::next_list_line(list.get(), piece, &length)) {
     EXPECT_EQ(length, std::strlen(piece));
     pieces.emplace_back(piece);
   }
@@ -122,9 +135,9 @@ TEST(DenyList, ListHoldsComparesEveryPieceTheWayTheLinesRead) {
   files_test::TempDir dir;
   for (const auto& c : cases) {
     dir.write("list.txt", c.list);
-    host::Stream list;
-    ASSERT_EQ(list.open(dir.path("list.txt").c_str(), host::StreamOpen::kRead, host::StreamMode::kText), 0);
-    EXPECT_EQ(tarnwell::list_holds(list, c.field.c_str()), c.held) << c.name;
+    const OpenFile list(dir.path("list.txt"), KX_FILE_TEXT);
+    ASSERT_NE(list.get(), nullptr) << c.name;
+    EXPECT_EQ(tarnwell::list_holds(list.get(), c.field.c_str()), c.held) << c.name;
   }
 }
 
@@ -190,10 +203,11 @@ TEST(OpenWithRetry, GivesUpOnALockedFileAfterThirtySeconds) {
   LockingProcess bbs(dir.path("USERS.DAT"));
   ASSERT_TRUE(bbs.locked());
   const int64_t started = fake.clock.seconds();
-  host::Stream users;
-  const int error = tarnwell::open_with_retry(users, dir.path("USERS.DAT").c_str(), host::StreamMode::kBinary,
-                                              host::kShareDenyNone);
+  kx_file* users = nullptr;
+  const int error =
+      tarnwell::open_with_retry(&users, dir.path("USERS.DAT").c_str(), KX_FILE_BINARY, KX_SHARE_DENY_NONE);
   EXPECT_EQ(error, host::kDosAccessDenied);
+  EXPECT_EQ(users, nullptr);
   EXPECT_GT(fake.clock.seconds(), started + 30);
   EXPECT_LE(fake.clock.seconds(), started + 31) << "no longer than the 30 seconds and one slice";
   EXPECT_GT(fake.idle.waits, 0) << "the processor was given away between tries";
@@ -204,10 +218,10 @@ TEST(OpenWithRetry, GivesUpOnALockedFileAfterThirtySeconds) {
 TEST(OpenWithRetry, AMissingFileFailsAtOnce) {
   files_test::TempDir dir;
   host::fake::FakeHost fake;
-  host::Stream users;
-  EXPECT_EQ(tarnwell::open_with_retry(users, dir.path("NONE.DAT").c_str(), host::StreamMode::kBinary,
-                                      host::kShareDenyNone),
+  kx_file* users = nullptr;
+  EXPECT_EQ(tarnwell::open_with_retry(&users, dir.path("NONE.DAT").c_str(), KX_FILE_BINARY, KX_SHARE_DENY_NONE),
             host::kDosFileNotFound);
+  EXPECT_EQ(users, nullptr);
   EXPECT_EQ(fake.idle.waits, 0);
 }
 
