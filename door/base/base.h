@@ -46,6 +46,8 @@ enum : uint8_t {
   kDropCustom = 9,            // described by the configuration file, read by its reader
   kDropDoorSys52 = 10,        // COM-port form, all 52 lines
   kDropExitinfoFull = 11,     // EXITINFO.BBS of 2363 bytes or more, with DORINFO1.DEF
+  kDropDoor32Sys = 12,        // DOOR32.SYS (nothing written back)
+  kDropBbsdevDrp = 13,        // BBSDEV.DRP (nothing written back; the BBS deletes it)
   kDropNone = 100,            // local session, or nothing was read
 };
 

@@ -39,12 +39,19 @@ const char* drop_file_place();
 
 // Index into `names` of the file chosen, or -1. `path` has room for
 // kFoundPathSize bytes; `dir` (may be null) receives the directory.
-// `node_fallback` (may be null) is tried in place of the node's own DORINFO
-// name (index 1) in a directory that lacks that file.
+// What the drop-file step's search adds to the plain one (null: nothing).
+struct DropSearchExtras {
+  // Tried in place of the node's own DORINFO name (index 1) in a directory
+  // that lacks that file.
+  const char* node_fallback = nullptr;
+  // Index looked at before all the others, so that it wins unless a later
+  // one is more than 10 seconds newer; -1 = none.
+  int first = -1;
+};
 int locate_drop_file(const char* const* names, int count, char* path, char* dir,
-                     const char* node_fallback = nullptr);
+                     const DropSearchExtras* extras = nullptr);
 int scan_drop_dir(const char* const* names, int count, char* path, const char* dir,
-                  const char* node_fallback = nullptr);
+                  const DropSearchExtras* extras = nullptr);
 // The joined path, in one buffer of kFoundPathSize bytes that the next call
 // overwrites; empty when the path would not fit. A directory ending in '\'
 // or '/' gets no second separator.
@@ -64,6 +71,11 @@ bool load_chain_txt(host::Stream& file);
 bool load_sfdoors_dat(host::Stream& file);
 bool load_door_sys(host::Stream& file);
 bool load_callinfo_bbs(host::Stream& file);
+// The modern formats. They also name the caller's line (dropfile_line) from
+// the handle or descriptor the BBS passed, once it has been checked, and
+// leave notes for the log on what they refused or fell back on.
+bool load_door32_sys(host::Stream& file);
+bool load_bbsdev_drp(host::Stream& file);
 
 // The whole drop-file step of session start, failure handling included (the
 // no-drop-file hook, the local fallback and the fatal error).

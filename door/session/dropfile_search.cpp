@@ -35,9 +35,9 @@ constexpr int64_t kNewerBySeconds = 10;
 // Tries one directory; the directory buffer receives it when it yields a
 // file. A directory too long to be kept whole is passed over.
 int try_directory(const char* const* names, int count, char* path, char* dir, const char* where,
-                  const char* node_fallback) {
+                  const DropSearchExtras* extras) {
   if (std::strlen(where) >= kFoundPathSize) return -1;
-  const int index = scan_drop_dir(names, count, path, where, node_fallback);
+  const int index = scan_drop_dir(names, count, path, where, extras);
   if (index >= 0 && dir != nullptr) kx_copy_text(dir, where, kFoundPathSize);
   return index;
 }
@@ -70,7 +70,8 @@ namespace {
 
 // The name a candidate has in this directory: the node's own DORINFO name,
 // or its other naming when only that one is there.
-const char* name_here(const char* const* names, int i, const char* dir, const char* node_fallback) {
+const char* name_here(const char* const* names, int i, const char* dir, const DropSearchExtras* extras) {
+  const char* node_fallback = extras != nullptr ? extras->node_fallback : nullptr;
   if (i != kNodeDorinfoIndex || node_fallback == nullptr) return names[i];
   char own[kFoundPathSize];
   kx_copy_text(own, join_dir_and_name(dir, names[i]), sizeof own);
@@ -80,16 +81,20 @@ const char* name_here(const char* const* names, int i, const char* dir, const ch
 
 }  // namespace
 
-int scan_drop_dir(const char* const* names, int count, char* path, const char* dir, const char* node_fallback) {
+int scan_drop_dir(const char* const* names, int count, char* path, const char* dir, const DropSearchExtras* extras) {
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
   KX_ASSERT("dropfile", dir != nullptr);
+  const int first = extras != nullptr && extras->first >= 0 && extras->first < count ? extras->first : -1;
   int choice = -1;
   int64_t choice_time = 0;
-  for (int i = 0; i < count; ++i) {
+  // The first index, when there is one, then the table in order without it.
+  for (int step = first >= 0 ? -1 : 0; step < count; ++step) {
+    const int i = step < 0 ? first : step;
+    if (step >= 0 && i == first) continue;
     if (i == kDorinfo1Index && choice == kNodeDorinfoIndex) continue;
     char candidate[kFoundPathSize];
-    kx_copy_text(candidate, join_dir_and_name(dir, name_here(names, i, dir, node_fallback)), sizeof candidate);
+    kx_copy_text(candidate, join_dir_and_name(dir, name_here(names, i, dir, extras)), sizeof candidate);
     if (candidate[0] == '\0') continue;
     dir_info* scan = nullptr;
     if (kx_scan_begin(candidate, 0, &scan) != KX_SCAN_OK) continue;
@@ -105,7 +110,7 @@ int scan_drop_dir(const char* const* names, int count, char* path, const char* d
     kx_scan_end(scan);
   }
   if (choice < 0) return -1;
-  kx_copy_text(path, join_dir_and_name(dir, name_here(names, choice, dir, node_fallback)), kFoundPathSize);
+  kx_copy_text(path, join_dir_and_name(dir, name_here(names, choice, dir, extras)), kFoundPathSize);
   return choice;
 }
 
@@ -113,22 +118,22 @@ const char* drop_file_place() {
   return kx_control.launch_dropfile[0] != '\0' ? kx_control.launch_dropfile : kx_control.dropfile_dir;
 }
 
-int locate_drop_file(const char* const* names, int count, char* path, char* dir, const char* node_fallback) {
+int locate_drop_file(const char* const* names, int count, char* path, char* dir, const DropSearchExtras* extras) {
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
   if (const char* place = drop_file_place(); place[0] != '\0') {
     char configured[kFoundPathSize];
     kx_copy_text(configured, place, sizeof configured);
-    const int index = try_directory(names, count, path, dir, configured, node_fallback);
+    const int index = try_directory(names, count, path, dir, configured, extras);
     if (index >= 0) return index;
   }
-  if (const int index = try_directory(names, count, path, dir, ".\\", node_fallback); index >= 0) return index;
+  if (const int index = try_directory(names, count, path, dir, ".\\", extras); index >= 0) return index;
   for (const char* variable : kDirectoryVariables) {
     const char* value = host::process().get_env(variable);
     // An empty value names no directory of its own; it would only search
     // the current directory again.
     if (value == nullptr || value[0] == '\0') continue;
-    if (const int index = try_directory(names, count, path, dir, value, node_fallback); index >= 0) return index;
+    if (const int index = try_directory(names, count, path, dir, value, extras); index >= 0) return index;
   }
   return -1;
 }

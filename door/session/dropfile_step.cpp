@@ -1,7 +1,9 @@
-// The drop-file step of session start: choose the file (the one that
-// dropfile_dir names, else the search), read it, and when that fails give
+// The drop-file step of session start: choose the file (BBSDEV.DRP when
+// the BBS names one, else the file that the launch path or dropfile_dir
+// names, else the search), read it, and when that fails give
 // the application's hook a chance, fall back to a local session, or stop
 // with the fatal start-up error.
+#include <cstdio>
 #include <cstring>
 
 #include "door/base/control_block.h"
@@ -12,18 +14,28 @@
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
 #include "door/util/util.h"
+#include "host/host.h"
+#include "host/process.h"
 #include "host/stream.h"
 
 namespace kestrix {
 namespace {
 
-// Positions in the table of drop-file names.
+// Positions in the table of drop-file names. DOOR32.SYS comes last in the
+// table but is looked at first in each directory: a BBS that writes it for
+// its native doors writes the older files beside it at the same moment,
+// and only DOOR32.SYS carries the connection the door inherits and the
+// record number (DORINFO1.DEF, which would win otherwise, has neither).
 enum : int {
   kExitinfoIndex = 0,
   kNodeDorinfoIndex = 1,
   kDorinfo1Index = 2,
-  kNameCount = 7,
+  kDoor32Index = 7,
+  kNameCount = 8,
 };
+
+constexpr char kBbsdevName[] = "BBSDEV.DRP";
+constexpr char kBbsdevVariable[] = "BBSDEV_DRP";
 
 constexpr char kDorinfoPrefix[] = "DORINFO";
 constexpr size_t kDorinfoNameLength = 12;  // "DORINFOx.DEF"
@@ -31,7 +43,8 @@ constexpr size_t kDorinfoNameLength = 12;  // "DORINFOx.DEF"
 // Readers by table index; EXITINFO.BBS (index 0) is read differently.
 using reader_fn = bool (*)(host::Stream&);
 constexpr reader_fn kReaders[kNameCount] = {
-    nullptr, load_dorinfo, load_dorinfo, load_chain_txt, load_sfdoors_dat, load_door_sys, load_callinfo_bbs,
+    nullptr,        load_dorinfo,      load_dorinfo, load_chain_txt, load_sfdoors_dat, load_door_sys,
+    load_callinfo_bbs, load_door32_sys,
 };
 
 bool is_dorinfo_path(const char* path) {
@@ -70,6 +83,25 @@ int explicit_drop_file(const char* const* names) {
   return -1;
 }
 
+// BBSDEV.DRP, when the launch path or dropfile_dir names one, else when
+// the environment does. A file that cannot be opened or breaks the format
+// leaves a note for the log and the step goes on with the other files.
+bool read_bbsdev_drp() {
+  const char* place = drop_file_place();
+  const char* path = name_ends_with(place, kBbsdevName) ? place : host::process().get_env(kBbsdevVariable);
+  if (path == nullptr || path[0] == '\0') return false;
+  host::Stream file;
+  if (file.open(path, host::StreamOpen::kRead, host::StreamMode::kText) != 0) {
+    char note[kStartNoteSize];
+    std::snprintf(note, sizeof note, "BBSDEV.DRP %s cannot be opened", path);
+    add_start_note(note);
+    return false;
+  }
+  if (!load_bbsdev_drp(file)) return false;
+  kx_copy_text(found_drop_file, path, kFoundPathSize);
+  return true;
+}
+
 bool read_exitinfo_and_dorinfo() {
   kx_control.dropfile_kind = kDropNone;
   load_exitinfo_bbs();
@@ -97,7 +129,8 @@ void run_drop_file_step() {
   char node_name[kDorinfoNameSize];
   node_dorinfo_name(kx_control.node_number, node_name);
   const char* const names[kNameCount] = {
-      "EXITINFO.BBS", node_name, "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS", "CALLINFO.BBS",
+      "EXITINFO.BBS", node_name,      "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS",
+      "CALLINFO.BBS", "DOOR32.SYS",
   };
   // A session started again (return_on_close) must not inherit the last
   // session's file or directory.
@@ -105,11 +138,14 @@ void run_drop_file_step() {
   found_drop_dir[0] = '\0';
 
   char other_name[kDorinfoNameSize];
-  const char* node_fallback = node_dorinfo_other_name(kx_control.node_number, other_name) ? other_name : nullptr;
+  DropSearchExtras extras;
+  extras.node_fallback = node_dorinfo_other_name(kx_control.node_number, other_name) ? other_name : nullptr;
+  extras.first = kDoor32Index;
   kx_control.caller_record_known = 0;
+  if (read_bbsdev_drp()) return;
 
   int index = explicit_drop_file(names);
-  if (index < 0) index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir, node_fallback);
+  if (index < 0) index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir, &extras);
   if (read_by_index(index)) return;
 
   kx_control.dropfile_kind = kDropNone;

@@ -164,7 +164,9 @@ TEST_F(WriteBackTest, ARecordAboveSixteenBitsAndAClampedTimeComeBackAsTheBbsWrot
     ASSERT_GE(written.size(), c.minutes_line) << c.sample;
     EXPECT_EQ(written[c.record_line - 1], "99999\r\n") << c.sample;
     EXPECT_EQ(written[c.minutes_line - 1], c.minutes_text) << c.sample;
-    if (c.seconds_line) EXPECT_EQ(written[c.seconds_line - 1], c.seconds_text) << c.sample;
+    if (c.seconds_line) {
+      EXPECT_EQ(written[c.seconds_line - 1], c.seconds_text) << c.sample;
+    }
 
     // A time left that went below zero is written back as none left.
     kx_control.caller_minutes_left = -3;
