@@ -18,10 +18,10 @@
 #include <string>
 
 #include "door/base/base.h"
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
-#include "door/session/library_state.h"
+#include "door/base/library_state.h"
 #include "door/util/util.h"
 #include "host/clock.h"
 #include "host/host.h"
