@@ -45,15 +45,21 @@ const char* file_part(const char* path) {
 
 bool has_extension(const char* name) { return std::strchr(file_part(name), '.') != nullptr; }
 
-bool names_rip_file(const char* name) {
+// Whether the file part of `name` holds `extension` (upper case), in any case.
+bool names_kind(const char* name, const char* extension) {
   char upper[kNameMax];
   size_t i = 0;
   for (const char* p = file_part(name); *p != '\0' && i + 1 < sizeof upper; ++p) {
     upper[i++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   }
   upper[i] = '\0';
-  return std::strstr(upper, ".RIP") != nullptr;
+  return std::strstr(upper, extension) != nullptr;
 }
+
+// Only plain text and ANSI files have their bare line feeds mended: in an
+// AVATAR file a 10 may be an operand (a colour, a count, a row), and RIP
+// commands are the caller's business.
+bool mend_line_feeds(uint8_t kind) { return kind == kAscii || kind == kAnsi; }
 
 // Tries the kinds from `first` down; on success `path` holds the name that
 // opened and the kind is returned, else 0.
@@ -66,19 +72,19 @@ uint8_t open_first_kind(const char* name, uint8_t first, DisplayFile* file,
     if (length + std::strlen(kind.extension) >= kNameMax) return 0;
     std::memcpy(path, name, length);
     std::strcpy(path + length, kind.extension);
-    if (file->open(path, kind.number != kRip)) return kind.number;
+    if (file->open(path, mend_line_feeds(kind.number))) return kind.number;
   }
   return 0;
 }
 
 }  // namespace
 
-bool DisplayFile::open(const char* path, bool text) {
+bool DisplayFile::open(const char* path, bool mend_line_feeds) {
   close();
   if (stream_.open(path, host::StreamOpen::kRead, host::StreamMode::kBinary) != 0) return false;
   end_ = content_end(stream_);
   position_ = 0;
-  text_ = text;
+  mend_line_feeds_ = mend_line_feeds;
   last_char_ = '\0';
   return true;
 }
@@ -91,16 +97,17 @@ bool DisplayFile::read_line(char* line, size_t* length_out) {
   if (!stream_.is_open() || position_ >= end_) return false;
   size_t taken = 0;
   if (!stream_.read_line(line, kLineLimit, &taken)) return false;
-  // In binary mode a piece is exactly the bytes it took from the file (NULs
-  // among them would hide some from strlen), so counting them keeps the
-  // file position without asking the file system for it on every line; the
+  // In binary mode a piece is exactly the bytes it took from the file, NULs
+  // included, so its length is what was taken (never strlen, which would
+  // stop at a NUL and lose the rest of the line), and counting them keeps
+  // the file position without asking the file system on every line. The
   // content end cuts the piece that runs past it.
   const int64_t after = position_ + static_cast<int64_t>(taken);
-  if (after > end_) line[end_ - position_] = '\0';
+  size_t length = after > end_ ? static_cast<size_t>(end_ - position_) : taken;
+  line[length] = '\0';
   position_ = after;
 
-  size_t length = std::strlen(line);
-  if (text_ && length > 0 && line[length - 1] == '\n') {
+  if (mend_line_feeds_ && length > 0 && line[length - 1] == '\n') {
     const char before = length > 1 ? line[length - 2] : last_char_;
     if (before != '\r') {
       line[length - 1] = '\r';
@@ -120,8 +127,8 @@ bool choose_file(const char* name, Chosen* chosen) {
 
   if (has_extension(name)) {
     if (std::strlen(name) >= kNameMax) return false;
-    const bool rip = names_rip_file(name);
-    if (!chosen->file.open(name, !rip)) return false;
+    const bool rip = names_kind(name, ".RIP");
+    if (!chosen->file.open(name, !rip && !names_kind(name, ".AVT"))) return false;
     std::strcpy(chosen->shown_name, name);
     if (rip) {
       chosen->pausing = false;

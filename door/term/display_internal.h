@@ -27,21 +27,23 @@ int64_t content_end(host::Stream& stream);
 // One display file, read in binary mode line by line up to its content end.
 class DisplayFile {
  public:
-  // `text` files (not RIP) get a carriage return before every line feed
-  // that lacks one, so files with bare line feeds start each line at the
-  // left edge on every terminal.
-  bool open(const char* path, bool text);
+  // With `mend_line_feeds` (text and ANSI files) a carriage return goes
+  // before every line feed that lacks one, so files with bare line feeds
+  // start each line at the left edge on every terminal. Every other byte,
+  // NUL included, comes back as the file has it.
+  bool open(const char* path, bool mend_line_feeds);
   void close();
   bool is_open() const { return stream_.is_open(); }
-  // The next piece into `line` (kLineBufferSize bytes); false at the end.
-  // `length`, when given, receives strlen(line).
-  bool read_line(char* line, size_t* length = nullptr);
+  // The next piece into `line` (kLineBufferSize bytes), with a NUL after
+  // it; false at the end. `length` receives the piece's length, which
+  // counts any NUL bytes in it.
+  bool read_line(char* line, size_t* length);
 
  private:
   host::Stream stream_;
   int64_t end_ = 0;
   int64_t position_ = 0;
-  bool text_ = false;
+  bool mend_line_feeds_ = false;
   char last_char_ = '\0';  // of the previous piece
 };
 

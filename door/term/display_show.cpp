@@ -114,7 +114,7 @@ bool ends_a_line(const char* line, size_t length) {
 }
 
 void draw_rest_of_companion(DisplayFile& companion, char* line) {
-  while (companion.read_line(line)) kx_write_emulated(line, 0);
+  for (size_t length = 0; companion.read_line(line, &length);) write_emulated_bytes(line, length, false);
 }
 
 void send_rest_of_rip(DisplayFile& file, char* line) {
@@ -155,16 +155,17 @@ void send_lines(Chosen& chosen) {
       send_to_caller(line, length);
     } else if (chosen.companion.is_open()) {
       send_to_caller(line, length);
-      if (!chosen.companion.read_line(companion_line)) {
+      size_t companion_length = 0;
+      if (!chosen.companion.read_line(companion_line, &companion_length)) {
         send_rest_of_rip(chosen.file, line);
         return;
       }
-      kx_write_emulated(companion_line, 0);
+      write_emulated_bytes(companion_line, companion_length, false);
     } else if (kx_control.send_files_raw != 0) {
-      kx_write_emulated(line, 0);
+      write_emulated_bytes(line, length, false);
       send_to_caller(line, length);
     } else {
-      kx_write_emulated(line, 1);
+      write_emulated_bytes(line, length, true);
     }
   }
 }

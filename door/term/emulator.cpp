@@ -18,6 +18,7 @@
 #include "door/base/base.h"
 #include "door/base/control_block.h"
 #include "door/base/upward.h"
+#include "door/com/com.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/output.h"
@@ -109,9 +110,12 @@ void process_byte(uint8_t byte, bool* forward) {
   command_byte(byte, forward);
 }
 
-void emulate(const char* text, bool forward_flag) {
+// A NUL inside the text is a byte like any other (an AVATAR operand, say);
+// the one at text[length] stops the stretches.
+void emulate(const char* text, size_t length, bool forward_flag) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  while (*bytes != '\0') {
+  const auto* const end = bytes + length;
+  while (bytes < end) {
     // Plain text and ANSI sequences outside any AVATAR command go to the
     // screen in stretches; a forwarded byte is sent one by one, after it is
     // drawn.
@@ -167,29 +171,33 @@ void emulator_reset() { emulator::state = emulator::initial_state(); }
 
 }  // namespace kestrix
 
-void kx_write_emulated(const char* text, uint8_t to_caller) {
-  const kestrix::PublicOperation operation;
-  kestrix::ensure_session();
-  KX_ASSERT("term", text != nullptr);
-  if (to_caller != 0 && kx_control.send_files_raw != 0) {
+void kestrix::write_emulated_bytes(const char* text, size_t length, bool to_caller) {
+  if (to_caller && kx_control.send_files_raw != 0) {
     // The caller gets the text untouched, in blocks; only the local screen
     // is emulated.
-    for (size_t left = std::strlen(text), offset = 0; left > 0;) {
+    for (size_t left = length, offset = 0; left > 0;) {
       const size_t block =
           left < kestrix::emulator::kLargestBlock ? left : kestrix::emulator::kLargestBlock;
       kx_write_block(text + offset, static_cast<int16_t>(block), 0);
       offset += block;
       left -= block;
     }
-    kestrix::emulator::emulate(text, false);
+    kestrix::emulator::emulate(text, length, false);
     return;
   }
-  kestrix::emulator::emulate(text, to_caller != 0);
+  kestrix::emulator::emulate(text, length, to_caller);
+}
+
+void kx_write_emulated(const char* text, uint8_t to_caller) {
+  const kestrix::PublicOperation operation;
+  kestrix::ensure_session();
+  KX_ASSERT("term", text != nullptr);
+  kestrix::write_emulated_bytes(text, std::strlen(text), to_caller != 0);
 }
 
 void kx_write_emulated_char(char ch) {
   const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   const char text[2] = {ch, '\0'};
-  kestrix::emulator::emulate(text, true);
+  kestrix::emulator::emulate(text, ch == '\0' ? 0 : 1, true);  // a NUL was never written here
 }

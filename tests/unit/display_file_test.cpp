@@ -49,7 +49,7 @@ class DisplayFileTest : public ::testing::Test {
       return out;
     }
     char line[kLineBufferSize];
-    while (file.read_line(line)) out.emplace_back(line);
+    for (size_t length = 0; file.read_line(line, &length);) out.emplace_back(line, length);
     return out;
   }
 
@@ -97,7 +97,8 @@ TEST_F(DisplayFileTest, LinesArriveInPiecesWithCarriageReturns) {
       {"bare line feeds", "ab\ncd\n", true, {"ab\r\n", "cd\r\n"}},
       {"carriage returns kept", "ab\r\ncd\r\n", true, {"ab\r\n", "cd\r\n"}},
       {"a line feed alone", "\n\n", true, {"\r\n", "\r\n"}},
-      {"RIP lines go as they are", "!|c00\n", false, {"!|c00\n"}},
+      {"RIP and AVATAR lines go as they are", "!|c00\n", false, {"!|c00\n"}},
+      {"a NUL is a byte of the line", std::string("a\0b\n", 4), true, {std::string("a\0b\r\n", 5)}},
       {"255 characters a piece", long_line, true,
        {std::string(255, 'a'), std::string(45, 'a') + "\r\n"}},
       {"CR and LF in two pieces", split_crlf, true, {std::string(254, 'b') + "\r", "\n", "c\r\n"}},

@@ -1,0 +1,75 @@
+// A display file reaches the caller and the local screen as the file has
+// it: a line feed that is an AVATAR operand stays one byte, a NUL keeps the
+// rest of its line, and only text and ANSI files have bare line feeds mended.
+#include <string>
+
+#include "door/term/display.h"
+#include "files_test_support.h"
+#include "kernel_remote_fixture.h"
+
+namespace {
+
+class DisplayBytes : public kernel_test::RemoteKernelTest {};
+
+// The caller's AVATAR commands whose operand is 10, the byte a bare line
+// feed has: ^V^A 10 (bright green), ^Y - 10 (ten dashes), ^V^H 10 5 (row
+// 10, column 5), each on a line of its own.
+const std::string kAvatarWithLineFeedOperands =
+    "\x16\x01\n" "A\r\n"
+    "\x19-\n" "\r\n"
+    "\x16\x08\n\x05" "B";
+
+TEST_P(DisplayBytes, DisplayFilesReachTheCallerAsTheyAre) {
+  static const struct {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    std::string sent;  // what the caller receives
+  } cases[] = {
+      {"AVATAR operands that are line feeds", "ART.AVT", kAvatarWithLineFeedOperands,
+       kAvatarWithLineFeedOperands},
+      {"a NUL inside a line", "ART.ANS", std::string("A\0B\x1b[0m\r\nC\r\n", 12),
+       std::string("A\0B\x1b[0m\r\nC\r\n", 12)},
+      {"a bare line feed in an ANSI file", "ART.ANS", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"a bare line feed in a text file", "ART.ASC", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"a bare line feed in a RIP file", "ART.RIP", "!|c00\n", "!|c00\n"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    kx_control.caller_ansi = 1;
+    kx_control.caller_avatar = 1;
+    kx_control.caller_rip = 1;
+    step_at(0);
+    files_test::TempDir dir;
+    dir.write(c.file, c.bytes);
+    const size_t before = line->written.size();
+    ASSERT_EQ(kx_show_file(dir.path(c.file).c_str()), 1) << c.name;
+    EXPECT_EQ(caller_got().substr(before), c.sent) << c.name;
+  }
+}
+
+TEST_P(DisplayBytes, TheSysopSeesTheAvatarOperandsAndTheNulLine) {
+  kx_control.caller_ansi = 1;
+  kx_control.caller_avatar = 1;
+  step_at(0);
+  files_test::TempDir dir;
+  dir.write("ART.AVT", kAvatarWithLineFeedOperands);
+  ASSERT_EQ(kx_show_file(dir.path("ART").c_str()), 1);
+  EXPECT_EQ(text(1, 1, 1), "A");
+  EXPECT_EQ(attribute(1, 1), 0x0A) << "bright green, not a line feed after magenta";
+  EXPECT_EQ(text(2, 1, 11), std::string(10, '-') + " ") << "ten dashes";
+  EXPECT_EQ(text(10, 5, 5), "B") << "row 10, column 5";
+
+  dir.write("NUL.ANS", std::string("\x1b[2JA\0B\r\nC\r\n", 12));
+  ASSERT_EQ(kx_show_file(dir.path("NUL.ANS").c_str()), 1);
+  EXPECT_EQ(text(1, 1, 1), "A");
+  EXPECT_EQ(text(1, 3, 3), "B") << "the NUL is drawn as a blank cell, the rest of the line follows";
+  EXPECT_EQ(text(2, 1, 1), "C");
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, DisplayBytes,
+                         ::testing::Values(kernel_test::Driver::Fossil, kernel_test::Driver::Uart),
+                         kernel_test::driver_name);
+
+}  // namespace
