@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kRetrySeconds = 30;
 constexpr const char kProgramName[] = "Tarnwell v1.00";
+constexpr uint8_t kCouldNotCheck = 1;
 
 struct SettingKey {
   const char* keyword;
@@ -63,7 +64,9 @@ void check_list(const char* list_path, const char* field, const char* display_fi
                 const char* log_text, uint8_t errorlevel) {
   kx_file* list = nullptr;
   if (open_with_retry(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT) != 0) return;
-  const bool held = list_holds(list, field);
+  // The kernel step runs between buffers, so a hang-up, the sysop's keys or
+  // the caller's time running out are seen on a huge list.
+  const bool held = list_holds(list, field, kx_poll);
   kx_file_close(list);
   if (held) deny(display_file, log_text, errorlevel);
 }
@@ -130,6 +133,10 @@ int open_with_retry(kx_file** file, const char* path, uint8_t mode, uint8_t shar
 
 void run_caller_check(int argc, char** argv) {
   kx_copy_text(kx_control.program_name, kProgramName, sizeof kx_control.program_name);
+  // A check that could not run must never let the caller in: a start-up
+  // error ends with "could not check", not "checks out fine". The key
+  // "CriticalErrorlevel" sets another.
+  kx_control.critical_errorlevel = kCouldNotCheck;
   apply_launch_options(parse_options(argc, argv));
   kx_control.config_file_name = config_file_buffer;
   kx_control.config_reader = kx_read_config;

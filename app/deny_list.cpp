@@ -23,7 +23,7 @@ bool entries_match(std::string_view entry, const char* field, size_t field_lengt
   return true;
 }
 
-bool list_holds(kx_file* list, const char* field) {
+bool list_holds(kx_file* list, const char* field, void (*step)()) {
   struct Wanted {
     const char* field;
     size_t length;
@@ -35,6 +35,7 @@ bool list_holds(kx_file* list, const char* field) {
   char piece[kListPieceSize];
   size_t length = 0;
   for (;;) {
+    if (step) step();
     // Plain lines straight from the stream's buffer (a piece has room for
     // 256 bytes, the line feed included); the rest the slow way.
     if (kx_file_take_lines(list, kListPieceSize - 2, matches, &wanted)) return true;

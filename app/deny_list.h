@@ -26,7 +26,8 @@ bool entries_match(std::string_view entry, const char* field, size_t field_lengt
 
 // Reads the list to its end, one piece at a time, and returns true at the
 // first piece that matches `field` (the pieces of next_list_line; whole
-// lines straight from the stream's buffer where they can be).
-bool list_holds(kx_file* list, const char* field);
+// lines straight from the stream's buffer where they can be). `step`, when
+// given, runs before each buffer of lines.
+bool list_holds(kx_file* list, const char* field, void (*step)() = nullptr);
 
 }  // namespace tarnwell

@@ -16,7 +16,13 @@
 // Sharing: an open that DOS's sharing rules would refuse, because another
 // open of the file (in this process or another) holds it in a conflicting
 // access or sharing mode, or because another process holds a conflicting
-// POSIX lock on it, fails with kAccessDenied.
+// POSIX lock on it, fails with kAccessDenied; the extended error then says
+// kDosSharingViolation, so that a retry loop can tell a lock that will go
+// from a refusal that will stay.
+//
+// Opens never block: open (3Dh) takes regular files only (a directory is
+// access denied, a FIFO, device or socket is not found), so a list that is
+// /dev/zero or a FIFO fails at once instead of hanging the door.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +44,8 @@ enum DosError : int {
   kDosInvalidDrive = 15,
   kDosNoMoreFiles = 18,
   kDosWriteProtected = 19,
+  kDosSharingViolation = 32,
+  kDosLockViolation = 33,
   kDosFileExists = 80,
 };
 
@@ -131,6 +139,27 @@ class Files {
   virtual int change_directory(const char* path) = 0;
   // 36h: `drive` 0 = current, 1 = A ...
   virtual int free_space(uint8_t drive, DiskSpace* space) = 0;
+
+  // 59h: the extended error of the last open or create that failed:
+  // kDosSharingViolation when another open or a lock held the file, else the
+  // call's own code.
+  virtual int extended_error() { return kDosOk; }
+
+  // Opens `path` for writing at its end, creating it when it is missing.
+  // Every write lands whole after whatever anyone appended before it, so
+  // processes that share a log never overwrite or tear each other's lines.
+  virtual int open_append(const char* path, int* handle) = 0;
+
+  // Replacing a file whole (the drop-file write-back). begin_replace follows
+  // `path` through symbolic links to the file it names and makes a new,
+  // exclusive file beside that one, with its mode and, where the process may
+  // set them, its owner and group; *handle is open for writing. finish_replace
+  // closes the handle and, when `keep` is true, renames the new file over the
+  // old one; otherwise, or when the rename fails, the new file is removed and
+  // the old one stays as it was. The new file is also removed if the process
+  // is cut short (see process.h) before finish_replace.
+  virtual int begin_replace(const char* path, int* handle) = 0;
+  virtual int finish_replace(int handle, bool keep) = 0;
 
   // Where a DOS path lies on the host (resolved without regard to case), for
   // the few callers that must hand a path to the host itself, such as a

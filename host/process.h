@@ -5,15 +5,26 @@
 // middle of a write: the handler notes the signal and wakes the idle wait,
 // and the next check_signals() (from the idle wait and the keyboard poll)
 // ends the process through exit(), so that the exit list runs: the session
-// is closed, the drop file written back and the terminal restored. A second
-// signal while that is going on restores the terminal at once and ends the
-// process.
+// is closed, the drop file written back and the terminal restored.
+//
+// Once the door is ending (hold_signals(), or exit() under way), signals
+// change nothing: not the exit code, not the write-back, not the closing log
+// line. BBSes and terminals send signals in bursts (tmux closing a pane sends
+// two SIGHUPs half a millisecond apart), so a repeat is not taken as
+// insistence; only a signal that comes more than kSignalGraceSeconds after
+// the first restores the terminal, removes an unfinished write-back file and
+// ends the process at once, with the exit code already chosen.
+//
+// SIGPIPE and SIGXFSZ are ignored: a reader that went away or a file-size
+// limit is a failed write, which the writer handles like any other.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace host {
+
+inline constexpr int kSignalGraceSeconds = 5;
 
 struct SpawnRequest {
   std::string path;                       // host path of the program
@@ -44,6 +55,9 @@ class Process {
 
   // Installs the termination-signal handlers (once).
   virtual void watch_signals() = 0;
+  // The door is ending with `exit_code`: from now on signals do not end it
+  // early (see above).
+  virtual void hold_signals(int exit_code) = 0;
   // Ends the process if a termination signal has arrived.
   virtual void check_signals() = 0;
   // Async-signal-safe terminal restore, run when a second signal cuts the

@@ -100,6 +100,14 @@ void Stream::adopt(int handle, StreamOpen how, StreamMode mode) {
   reset_state();
 }
 
+int Stream::release(int* handle) {
+  const int error = handle_ >= 0 ? flush_writes() : kDosOk;
+  *handle = handle_;
+  handle_ = -1;
+  close();
+  return error;
+}
+
 int Stream::close() {
   int error = kDosOk;
   if (handle_ >= 0) {

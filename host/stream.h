@@ -55,6 +55,10 @@ class Stream {
   void adopt(int handle, StreamOpen how, StreamMode mode);
   // Flushes and closes; returns a DOS error code from the flush or close.
   int close();
+  // Flushes and hands the handle over (-1 when none) without closing it, for
+  // a caller that must finish the file itself; the stream is closed then.
+  // Returns the flush's DOS error code.
+  int release(int* handle);
   bool is_open() const { return handle_ >= 0; }
   int handle() const { return handle_; }
 

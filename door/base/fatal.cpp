@@ -2,18 +2,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "host/host.h"
 #include "host/process.h"
 
 namespace kestrix {
 
 void fatal_start_error(const char* message) {
-  std::fputs("Critical Error [Kestrix]: ", stdout);
-  std::fputs(message, stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  // Standard error, never standard output: on a door started with its
+  // standard streams as the caller's line, output is the caller's screen,
+  // and the sysop would never see it.
+  char line[600];
+  std::snprintf(line, sizeof line, "Critical Error [Kestrix]: %s", message);
+  std::fputs(line, stderr);
+  std::fputs("\n", stderr);
+  std::fflush(stderr);
+  line[std::strcspn(line, "\n")] = '\0';
+  upward.log_critical_error(line);
   host::process().exit(kx_control.critical_errorlevel);
   std::abort();  // exit does not come back; the compiler cannot see that through the service
 }

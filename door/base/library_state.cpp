@@ -15,12 +15,15 @@ uint8_t exit_reason = kExitNone;
 
 log_event_fn log_event_hook = nullptr;
 log_close_fn log_close_hook = nullptr;
+log_note_fn log_note_hook = nullptr;
 
 uint32_t locked_rate = kNoLockedRate;
 uint8_t port_override = kNoPortOverride;
 
 int16_t node_from_config = kNoConfigNode;
 char start_dir[kStartDirSize] = {};
+uint8_t config_file_read = 0;
+uint8_t log_node_numbers = 0;
 char door_dir[kDoorDirSize] = {};
 char personality_name[kPersonalityNameSize] = {};
 personality_selector_fn personality_selector = nullptr;

@@ -10,9 +10,10 @@
 // Offers:
 //   session flags        session_started, config_reading, config_recall,
 //                        exit_hook_pending, closing_from_exit_hook, exit_reason
-//   log entry points     log_event_hook, log_close_hook
+//   log entry points     log_event_hook, log_close_hook, log_note_hook
 //   serial overrides     locked_rate, port_override
-//   configuration        node_from_config, start_dir, door_dir,
+//   configuration        node_from_config, config_file_read, log_node_numbers,
+//                        start_dir, door_dir,
 //                        personality_name, personality_selector
 //   session figures      session_start_time, start_baud, start_minutes_left
 //   drop file            found_drop_file, found_drop_dir, dropfile_line,
@@ -66,8 +67,11 @@ extern uint8_t exit_reason;
 typedef bool (*log_event_fn)(int index);
 // Writes the closing line for the session's errorlevel and closes the log.
 typedef void (*log_close_fn)(uint8_t errorlevel);
+// Writes one line of the library's own (a failure the sysop must hear of).
+typedef void (*log_note_fn)(const char* text);
 extern log_event_fn log_event_hook;
 extern log_close_fn log_close_hook;
+extern log_note_fn log_note_hook;
 
 // --- Serial overrides (set by the configuration and session start, read when
 // the port is opened) ---
@@ -85,6 +89,11 @@ extern uint8_t port_override;
 constexpr int16_t kNoConfigNode = -1;
 // Node number from the configuration; initially kNoConfigNode.
 extern int16_t node_from_config;
+// The configuration file was found and read (the reader sets it); only then
+// does a start-up error go to the log the configuration names.
+extern uint8_t config_file_read;
+// Each log line names its node ("LogNodeNumber"), for logs that nodes share.
+extern uint8_t log_node_numbers;
 
 // Room for the directory strings. DOS kept paths far shorter, but a door on
 // Linux may start in a deep directory, and a start_dir cut short would send

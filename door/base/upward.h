@@ -1,10 +1,11 @@
 // The one way up the layers.
 //
 // The library's modules are ordered session, kernel, term, com, scrn, plat,
-// util, base, and a module includes only those after it. Three calls must
+// util, base, and a module includes only those after it. Four calls must
 // still go the other way: every library operation starts the session when
-// none is running, output, input and waits run the kernel step, and the
-// kernel ends the session when carrier, time or the sysop say so. They go
+// none is running, output, input and waits run the kernel step, the kernel
+// ends the session when carrier, time or the sysop say so, and a start-up
+// error goes into the log. They go
 // through this record, which the session module fills with constants (so it
 // is ready before any code runs); nothing below reaches the higher modules
 // any other way.
@@ -21,6 +22,7 @@ struct upward_calls {
   void (*end_session)(uint8_t errorlevel, uint8_t hang_up);  // kx_close_session
   void (*kernel_step)();                                    // the kernel's step
   bool (*kernel_step_running)();                            // a kernel step is under way
+  void (*log_critical_error)(const char* line);             // a start-up error into the log
 };
 extern const upward_calls upward;
 

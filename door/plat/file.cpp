@@ -15,8 +15,10 @@ struct kx_file {
 
 namespace {
 
-// DOS's sharing and lock violations and the network's "access denied".
-constexpr int kBusyErrors[] = {host::kDosAccessDenied, 32, 33, 65};
+// DOS's sharing and lock violations and the network's "access denied", as
+// the extended error tells them behind the open's plain access denied.
+constexpr int kNetworkAccessDenied = 65;
+constexpr int kHolderErrors[] = {host::kDosSharingViolation, host::kDosLockViolation, kNetworkAccessDenied};
 
 }  // namespace
 
@@ -63,8 +65,10 @@ bool kx_file_take_lines(kx_file* hFile, size_t nMaxLength, bool (*visit)(std::st
 }
 
 bool kx_file_busy(int error) {
-  for (int busy : kBusyErrors) {
-    if (error == busy) return true;
+  if (error != host::kDosAccessDenied) return false;
+  const int why = host::files().extended_error();
+  for (int held : kHolderErrors) {
+    if (why == held) return true;
   }
   return false;
 }

@@ -52,8 +52,10 @@ bool kx_file_read_line(kx_file* hFile, char* pszBuffer, size_t nSize, size_t* pn
 bool kx_file_take_lines(kx_file* hFile, size_t nMaxLength, bool (*visit)(std::string_view line, void* context),
                         void* context);
 
-// True for the errors that mean someone else has the file now: access
-// denied, sharing and lock violations, and a network's refusal.
+// True when the open that failed with `error` was refused because someone
+// else has the file now (a sharing or lock violation, a network's refusal),
+// a refusal worth waiting out. A plain access denied (no read permission, a
+// directory) will not go away by waiting, and is false like a missing file.
 bool kx_file_busy(int error);
 
 // The calendar time in whole seconds, as the library's time limits count it.

@@ -13,7 +13,7 @@
 // Offers:
 //   config_deferred, reset_config_state
 //   split_config_line, read_config_file, apply_deferred_config
-//   apply_config_keyword (the keyword table)
+//   apply_config_keyword (the keyword table), apply_extra_keyword
 //   custom_file, open_custom_drop_file, find_custom_drop_file,
 //   take_custom_line (the custom drop file)
 #pragma once
@@ -47,6 +47,10 @@ struct deferred_config_values {
   uint8_t page_duration = 0;
 
   bool door_dir_given = false;  // door_dir and start_dir are set
+
+  // A path too long for its field ("BBSDir", "LogFileName"): cut short it
+  // would name another place, so the start is refused with this message.
+  char refusal[160] = {};
 };
 extern deferred_config_values config_deferred;
 
@@ -70,6 +74,9 @@ bool read_config_file(const char* name);
 
 // Carries out keyword `index` (0-46) with its value.
 void apply_config_keyword(int index, const char* value);
+// Carries out a keyword outside the table (config_extra_keywords.cpp);
+// false when `keyword` (upper case) is none of them.
+bool apply_extra_keyword(const char* keyword, const char* value);
 
 void apply_deferred_config();
 

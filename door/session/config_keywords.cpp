@@ -3,12 +3,14 @@
 // gave it). Each entry names how its value is read and where it goes; the
 // few keywords that do more than store a value name an action instead.
 //
-// Text values longer than their field are cut to fit ("BBSDir" 59,
-// "LogFileName" and "SwappingDir" 79, "Personality" 32 characters). A
-// "DoorDir" longer than its 79 characters is not entered at all, since the
-// door would otherwise run in whatever directory the cut value names.
+// Text values longer than their field are cut to fit ("SwappingDir" 79,
+// "Personality" 32 characters). Paths the door reads and writes are never
+// cut, since the cut value names another place: a "DoorDir" longer than its
+// 79 characters is not entered at all, and a "BBSDir" (59) or "LogFileName"
+// (79) that does not fit refuses the start with a message that says so.
 //
 // Offers: apply_config_keyword.
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -31,6 +33,7 @@ enum class value_form : uint8_t {
   kHex16,     // hexadecimal into `word`
   kSwitch,    // the keyword alone sets `byte`; the value is ignored
   kText,      // copied into `text`, cut to `text_size` - 1 characters
+  kPath,      // copied into `text` whole, or the start is refused
   kColour,    // a colour description into `byte`
   kAction,    // `action` does the work
 };
@@ -56,6 +59,10 @@ constexpr keyword_entry colour(uint8_t* field) { return {.form = value_form::kCo
 template <size_t N>
 constexpr keyword_entry text(char (&field)[N]) {
   return {.form = value_form::kText, .text = field, .text_size = N};
+}
+template <size_t N>
+constexpr keyword_entry path(char (&field)[N]) {
+  return {.form = value_form::kPath, .text = field, .text_size = N};
 }
 constexpr keyword_entry act(keyword_action action) { return {.form = value_form::kAction, .action = action}; }
 
@@ -136,9 +143,9 @@ constexpr kx_control_record& k = kx_control;
 // By keyword number; the comments give the default keyword.
 constexpr keyword_entry kKeywordTable[] = {
     act(set_node),                         // 0 Node
-    text(k.dropfile_dir),                  // 1 BBSDir
+    path(k.dropfile_dir),                  // 1 BBSDir
     act(set_door_dir),                     // 2 DoorDir
-    text(k.log_file_name),                 // 3 LogFileName
+    path(k.log_file_name),                 // 3 LogFileName
     switch_on(&k.log_disabled),            // 4 DisableLogging
     act(set_paging_hours),                 // 5 SundayPagingHours
     act(set_paging_hours),                 // 6 MondayPagingHours
@@ -208,6 +215,15 @@ void apply_config_keyword(int index, const char* value) {
       break;
     case value_form::kText:
       kx_copy_text(entry.text, value, entry.text_size);
+      break;
+    case value_form::kPath:
+      if (std::strlen(value) < entry.text_size) {
+        kx_copy_text(entry.text, value, entry.text_size);
+      } else if (config_deferred.refusal[0] == '\0') {
+        std::snprintf(config_deferred.refusal, sizeof config_deferred.refusal,
+                      "%s is longer than its %zu characters; give a shorter path (a link will do).\n",
+                      kx_control.config_keywords[index], entry.text_size - 1);
+      }
       break;
     case value_form::kColour:
       *entry.byte = static_cast<uint8_t>(kx_parse_colour(value, nullptr) & 0xFF);

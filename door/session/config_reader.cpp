@@ -11,8 +11,10 @@
 // Offers: kx_read_config, configured_sysop_name, configured_system_name,
 // and the steps of config_internal.h (reset_config_state,
 // split_config_line, read_config_file, apply_deferred_config).
+#include <cstdio>
 #include <cstring>
 
+#include "door/base/fatal.h"
 #include "door/base/library_state.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
@@ -71,6 +73,8 @@ void enter_door_dir() {
 void reset_config_state() {
   config_deferred = deferred_config_values{};
   config_deferred.today = host::clock().local_now().weekday;
+  config_file_read = 0;
+  log_node_numbers = 0;
   custom_file().close();
 }
 
@@ -103,6 +107,7 @@ bool read_config_file(const char* name) {
     }
   }
 
+  config_file_read = 1;
   for (auto& entry : kx_control.config_keywords) upper_case_entry(entry);
   for (auto& entry : kx_control.custom_line_kinds) upper_case_entry(entry);
 
@@ -115,7 +120,7 @@ bool read_config_file(const char* name) {
     const int index = keyword_number(keyword);
     if (index >= 0) {
       apply_config_keyword(index, value);
-    } else if (kx_control.config_hook != nullptr) {
+    } else if (!apply_extra_keyword(keyword, value) && kx_control.config_hook != nullptr) {
       kx_control.config_hook(keyword, value);
     }
   }
@@ -149,9 +154,17 @@ void kx_read_config() {
   using namespace kestrix;
   config_reading = 1;
   reset_config_state();
-  read_config_file(kx_control.config_file_name != nullptr ? kx_control.config_file_name : kDefaultConfigName);
+  const char* name = kx_control.config_file_name != nullptr ? kx_control.config_file_name : kDefaultConfigName;
+  // The door goes on with the defaults, but a sysop who mistyped the name
+  // must be able to see why none of the settings took.
+  if (!read_config_file(name)) std::fprintf(stderr, "Kestrix: configuration file %s not found; going on without it.\n", name);
   custom_file().close();
   config_reading = 0;
+  if (config_deferred.refusal[0] != '\0') {
+    // The log may be the path that was refused: say it on standard error only.
+    kx_control.log_disabled = 1;
+    fatal_start_error(config_deferred.refusal);
+  }
 
   config_recall = 1;
   kx_open_session();

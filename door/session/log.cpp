@@ -3,31 +3,40 @@
 // event, in text mode, so every line ends in CR LF on disk.
 //
 // Principles of operation. The log is tied to the rest of the library only
-// through log_event_hook and log_close_hook, set while the log is open and
-// clear while it is closed, so the session core runs the same with or
-// without a log. Opening is lazy: the first kx_log_line opens it when
-// kx_log_start has not, and each later one tries again while it stays
-// closed. Every line is flushed as it is written, so a door that is killed
-// leaves a log that is complete up to that moment.
+// through log_event_hook, log_close_hook and log_note_hook, set while the log
+// is open and clear while it is closed, so the session core runs the same
+// with or without a log. Opening is lazy: the first kx_log_line opens it
+// when kx_log_start has not, and each later one tries again while it stays
+// closed.
 //
-// Texts are written as they are, never used as formats; only texts 5, 11
-// and 12 are formats, of the errorlevel, the caller's name and the chat
-// reason.
+// Many nodes share one log, so each line (and the header) goes to the file
+// in one write on a descriptor opened for appending: the system puts every
+// line whole at the end, and a door that is killed leaves a log complete up
+// to that moment. With log_node_numbers (the key "LogNodeNumber") each line
+// also says which node wrote it.
 //
-// Offers: kx_log_start, kx_log_line, kx_log_event, kx_log_stop.
+// Texts are written unchanged, never used as formats, except that control
+// characters show as ^X: a caller's name or chat reason holding ESC ] 0 ; or
+// ESC [ 2J would otherwise run in the sysop's tail -f. Only texts 5, 11 and
+// 12 are formats, of the errorlevel, the caller's name and the chat reason.
+//
+// Offers: kx_log_start, kx_log_line, kx_log_event, kx_log_stop, and
+// log_critical_error for the start-up errors.
 #include "door/session/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/base/control_block.h"
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/session/session.h"
+#include "door/util/util.h"
 #include "host/clock.h"
+#include "host/files.h"
 #include "host/host.h"
-#include "host/stream.h"
 
 namespace {
 
@@ -43,7 +52,8 @@ enum : int {
   kChatReasonLineLength = 67,
 };
 
-host::Stream log_file;
+int log_handle = -1;  // a files-service handle, -1 while the log is closed
+bool write_failure_said = false;
 char scratch[256];  // the formatted entering-door and closing lines
 
 // Entries stay null only when no session filled them; fall back rather
@@ -71,27 +81,72 @@ __attribute__((format(printf, 3, 4))) const char* format_into(char* buffer, size
   return buffer;
 }
 
+// Control characters as ^X (DEL as ^?), the rest as it is.
+void append_shown(std::string& line, const char* text) {
+  for (const char* at = text; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c < 0x20 || c == 0x7F) {
+      line += '^';
+      line += static_cast<char>(c ^ 0x40);
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+}
+
+// One write, so the line lands whole after whatever other nodes appended.
+// A refused write (a full disk, a file-size limit) is said once.
+void write_whole(const std::string& bytes) {
+  size_t done = 0;
+  const int error = host::files().write(log_handle, bytes.data(), bytes.size(), &done);
+  if ((error != host::kDosOk || done < bytes.size()) && !write_failure_said) {
+    write_failure_said = true;
+    std::fprintf(stderr, "Kestrix: the log file %s could not be written (the disk is full or refused it).\n",
+                 kx_control.log_file_name);
+  }
+}
+
 // The hour takes two columns either way. Two-digit fields are "%.2d" rather
 // than "%02.2d": the precision already pads with zeros, and the compiler
 // warns that a '0' flag beside it is ignored. The bytes are the same.
+// Lines end in CR LF, as the DOS text file the log has always been.
 void write_line(const char* text) {
   const host::LocalTime now = host::clock().local_now();
+  char stamp[40];
   if (now.hour < 10) {
-    log_file.print(">  %1.1d:%.2d:%.2d  ", now.hour, now.minute, now.second);
+    std::snprintf(stamp, sizeof stamp, ">  %1.1d:%.2d:%.2d  ", now.hour, now.minute, now.second);
   } else {
-    log_file.print("> %2.2d:%.2d:%.2d  ", now.hour, now.minute, now.second);
+    std::snprintf(stamp, sizeof stamp, "> %2.2d:%.2d:%.2d  ", now.hour, now.minute, now.second);
   }
-  log_file.put_string(text);
-  log_file.put_string("\n");
-  log_file.flush();
+  std::string line = stamp;
+  if (log_node_numbers) line += "[Node " + std::to_string(kx_control.node_number) + "] ";
+  append_shown(line, text);
+  line += "\r\n";
+  write_whole(line);
 }
 
 void write_header() {
   const host::LocalTime now = host::clock().local_now();
-  log_file.print("\n----------  %s %.2d %s %.2d, %s\n", day_name(now.weekday), now.day, month_name(now.month),
-                 now.year % 100, kx_control.program_name);
-  log_file.flush();
+  char header[160];
+  std::snprintf(header, sizeof header, "\r\n----------  %s %.2d %s %.2d, ", day_name(now.weekday), now.day,
+                month_name(now.month), now.year % 100);
+  std::string bytes = header;
+  append_shown(bytes, kx_control.program_name);
+  bytes += "\r\n";
+  write_whole(bytes);
 }
+
+bool open_log() {
+  write_failure_said = false;
+  return host::files().open_append(kx_control.log_file_name, &log_handle) == host::kDosOk;
+}
+
+void close_log() {
+  host::files().close(log_handle);
+  log_handle = -1;
+}
+
+void note_in_log(const char* text) { kx_log_line(text); }
 
 const char* closing_text(uint8_t errorlevel) {
   if (closing_from_exit_hook) return log_text(kTextExitHook);
@@ -105,22 +160,22 @@ const char* closing_text(uint8_t errorlevel) {
 bool kx_log_start() {
   ensure_session();
   if (kx_control.log_disabled) return true;
-  if (log_file.is_open()) return true;
-  if (log_file.open(kx_control.log_file_name, host::StreamOpen::kAppend, host::StreamMode::kText) != host::kDosOk)
-    return false;
+  if (log_handle >= 0) return true;
+  if (!open_log()) return false;
   write_header();
   write_line(format_into(scratch, sizeof scratch, log_text(kTextEnteringDoor), kx_control.caller_name));
   for (size_t i = 0; start_note(i) != nullptr; ++i) write_line(start_note(i));
   clear_start_notes();
   log_event_hook = kx_log_event;
   log_close_hook = kx_log_stop;
+  log_note_hook = note_in_log;
   return true;
 }
 
 bool kx_log_line(const char* text) {
   ensure_session();
   if (kx_control.log_disabled) return true;
-  if (!log_file.is_open() && !kx_log_start()) return false;
+  if (log_handle < 0 && !kx_log_start()) return false;
   write_line(text);
   return true;
 }
@@ -139,9 +194,26 @@ bool kx_log_event(int index) {
 }
 
 void kx_log_stop(uint8_t errorlevel) {
-  if (kx_control.log_disabled || !log_file.is_open()) return;
+  if (kx_control.log_disabled || log_handle < 0) return;
   write_line(closing_text(errorlevel));
-  log_file.close();
+  close_log();
   log_event_hook = nullptr;
   log_close_hook = nullptr;
+  log_note_hook = nullptr;
 }
+
+namespace kestrix {
+
+// The session never got far enough for the application to open the log:
+// the line goes in with a header of its own, so the sysop finds it where
+// the session would have been.
+void log_critical_error(const char* line) {
+  if (kx_control.log_disabled || log_handle >= 0 || !config_file_read) return;
+  if (kx_control.log_file_name[0] == '\0') kx_copy_text(kx_control.log_file_name, "DOOR.LOG", sizeof kx_control.log_file_name);
+  if (!open_log()) return;
+  write_header();
+  write_line(line);
+  close_log();
+}
+
+}  // namespace kestrix

@@ -10,3 +10,9 @@ bool kx_log_start();
 bool kx_log_line(const char* text);
 bool kx_log_event(int index);
 void kx_log_stop(uint8_t errorlevel);
+
+namespace kestrix {
+// A start-up error's line, when the configuration has been read and the log
+// is not open yet: a header and the line, then the log is closed again.
+void log_critical_error(const char* line);
+}  // namespace kestrix

@@ -96,6 +96,10 @@ using namespace kestrix;
 
 void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   ensure_session();
+  // The errorlevel is chosen: a signal from here on must not change it, nor
+  // cut the write-back or the closing log line short. A session that goes on
+  // afterwards keeps its signals.
+  if (!kx_control.return_on_close) host::process().hold_signals(errorlevel);
   settle_minutes();
   kx_control.baud = start_baud;
   if (kx_control.before_close_hook) kx_control.before_close_hook();

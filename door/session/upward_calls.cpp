@@ -3,6 +3,7 @@
 #include "door/base/upward.h"
 
 #include "door/kernel/kernel.h"
+#include "door/session/log.h"
 #include "door/session/session.h"
 
 namespace kestrix {
@@ -12,6 +13,7 @@ const upward_calls upward = {
     kx_close_session,
     run_kernel_step,
     in_kernel_step,
+    log_critical_error,
 };
 
 }  // namespace kestrix

@@ -94,6 +94,9 @@ class FakeProcess : public Process {
   std::vector<std::string> environment() override;
   int spawn(const SpawnRequest& request, int* exit_code) override;
   void watch_signals() override {}
+  void hold_signals(int exit_code) override {
+    if (held_exit_code < 0) held_exit_code = exit_code;
+  }
   void check_signals() override {}
   void set_emergency_restore(void (*)()) override {}
   int signal_fd() override { return -1; }
@@ -106,6 +109,7 @@ class FakeProcess : public Process {
   std::vector<SpawnRequest> spawned;
   int spawn_result = 0;     // DOS error code spawn() returns
   int spawn_exit_code = 0;  // the child's exit code it reports
+  int held_exit_code = -1;  // the first hold_signals(), -1 before it
 };
 
 // Sleeps by moving the fake clock on; counts the waits.

@@ -5,6 +5,7 @@
 //   posix_files.cpp        opening, creating, reading, writing, seeking
 //   files_names.cpp        remove, rename, attributes, find, host paths
 //   files_directories.cpp  drives, current directories, free space
+//   files_replace.cpp      appending opens and whole-file replacement
 // and lean on the helpers: files_paths (DOS path resolution), files_drives,
 // files_sharing (sharing modes), files_handles, files_find and
 // files_wildcard (searches), files_attributes, files_dos_time, files_space
@@ -15,6 +16,10 @@
 // the derived attribute (files_attributes.h), so a door run as root does not
 // overwrite what DOS would have kept.
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/files.h"
 #include "host/posix/files_drives.h"
@@ -47,18 +52,37 @@ class PosixFilesService : public Files {
   int change_directory(const char* path) override;
   int free_space(uint8_t drive, DiskSpace* space) override;
 
+  int extended_error() override { return extended_error_; }
+  int open_append(const char* path, int* handle) override;
+  int begin_replace(const char* path, int* handle) override;
+  int finish_replace(int handle, bool keep) override;
+
   std::string host_path(const char* path) override;
 
  private:
+  struct Replacement {
+    std::string temporary;  // the new file, until it is renamed
+    std::string target;     // the file it replaces, links followed
+  };
+
   // Opens an existing host file for `access` with the sharing claim of
   // `mode`, and enters it in the handle table.
   int open_host(const std::string& host, uint8_t mode, bool truncate, int* handle);
   // The drive a DOS drive number names: 0 = current, 1 = A ...
   bool drive_of_number(uint8_t number, uint8_t* drive);
 
+  // The open's result, noting the extended error of a failure.
+  int note(int error, int extended) {
+    if (error != kDosOk) extended_error_ = extended;
+    return error;
+  }
+  int note(int error) { return note(error, error); }
+
   Drives drives_;
   HandleTable handles_;
   SearchTable searches_;
+  std::vector<std::pair<int, Replacement>> replacements_;  // by handle
+  int extended_error_ = kDosOk;
 };
 
 }  // namespace host::posix_files_detail

@@ -43,61 +43,69 @@ bool access_is_valid(uint8_t mode) {
 }  // namespace
 
 int PosixFilesService::open_host(const std::string& host, uint8_t mode, bool truncate, int* handle) {
-  if (handles_.full()) return kDosTooManyOpenFiles;
+  if (handles_.full()) return note(kDosTooManyOpenFiles);
   const uint8_t access = mode & kAccessMask;
   const bool wants_write = access != kAccessRead;
   struct stat info {};
-  if (stat(host.c_str(), &info) != 0) return dos_error_of(errno);
-  if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
-  if (wants_write && S_ISREG(info.st_mode) && is_read_only(info)) return kDosAccessDenied;
+  if (stat(host.c_str(), &info) != 0) return note(dos_error_of(errno));
+  if (S_ISDIR(info.st_mode)) return note(kDosAccessDenied);
+  if (!S_ISREG(info.st_mode)) return note(kDosFileNotFound);
+  if (wants_write && is_read_only(info)) return note(kDosAccessDenied);
 
   // A write-only open still asks for read access when it may, since the
-  // sharing declarations are read locks.
+  // sharing declarations are read locks. O_NONBLOCK keeps a name that turned
+  // into a FIFO after the stat from holding the open; the type is checked
+  // again on the descriptor.
   bool readable = access != kAccessWrite;
-  int fd = open_retrying(host.c_str(), kOpenFlags | (access == kAccessRead ? O_RDONLY : O_RDWR));
+  int fd = open_retrying(host.c_str(), kOpenFlags | O_NONBLOCK | (access == kAccessRead ? O_RDONLY : O_RDWR));
   if (fd < 0 && access == kAccessWrite && errno == EACCES) {
-    fd = open_retrying(host.c_str(), kOpenFlags | O_WRONLY);
+    fd = open_retrying(host.c_str(), kOpenFlags | O_NONBLOCK | O_WRONLY);
     readable = false;
   } else if (access == kAccessWrite) {
     readable = fd >= 0;
   }
-  if (fd < 0) return dos_error_of(errno);
+  if (fd < 0) return note(dos_error_of(errno));
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return note(S_ISDIR(info.st_mode) ? kDosAccessDenied : kDosFileNotFound);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   if (const int refused = claim_sharing(fd, sharing_claim_of(mode), readable); refused != kDosOk) {
     ::close(fd);
-    return refused;
+    return note(refused, kDosSharingViolation);
   }
   // Truncate only once the sharing check has let us in: a file that another
   // open denies writing to keeps its contents.
   if (truncate && ftruncate(fd, 0) != 0) {
     const int error = dos_error_of(errno);
     ::close(fd);
-    return error;
+    return note(error);
   }
-  return handles_.add(fd, access, handle);
+  return note(handles_.add(fd, access, handle));
 }
 
 int PosixFilesService::open(const char* path, uint8_t mode, int* handle) {
-  if (!access_is_valid(mode)) return kDosInvalidAccess;
+  if (!access_is_valid(mode)) return note(kDosInvalidAccess);
   const HostPath resolved = resolve_dos_path(drives_, path, Need::kExisting);
-  if (resolved.error != kDosOk) return resolved.error;
+  if (resolved.error != kDosOk) return note(resolved.error);
   return open_host(resolved.host, mode, false, handle);
 }
 
 int PosixFilesService::create(const char* path, uint16_t attributes, bool must_be_new, int* handle) {
   constexpr uint8_t kCreateMode = kAccessReadWrite | kShareDenyNone;
   const HostPath resolved = resolve_dos_path(drives_, path, Need::kParent);
-  if (resolved.error != kDosOk) return resolved.error;
+  if (resolved.error != kDosOk) return note(resolved.error);
   if (resolved.exists) {
-    if (must_be_new) return kDosFileExists;
+    if (must_be_new) return note(kDosFileExists);
     return open_host(resolved.host, kCreateMode, true, handle);
   }
-  if (handles_.full()) return kDosTooManyOpenFiles;
+  if (handles_.full()) return note(kDosTooManyOpenFiles);
   const int fd = open_retrying(resolved.host.c_str(), kOpenFlags | O_RDWR | O_CREAT | O_EXCL, 0666);
   if (fd < 0) {
-    if (errno != EEXIST) return dos_error_of(errno);
+    if (errno != EEXIST) return note(dos_error_of(errno));
     // Someone made it in the meantime.
-    if (must_be_new) return kDosFileExists;
+    if (must_be_new) return note(kDosFileExists);
     return open_host(resolved.host, kCreateMode, true, handle);
   }
   if (attributes & kAttrReadOnly) {
@@ -107,7 +115,7 @@ int PosixFilesService::create(const char* path, uint16_t attributes, bool must_b
   }
   if (const int refused = claim_sharing(fd, sharing_claim_of(kCreateMode), true); refused != kDosOk) {
     ::close(fd);
-    return refused;
+    return note(refused, kDosSharingViolation);
   }
   return handles_.add(fd, kAccessReadWrite, handle);
 }

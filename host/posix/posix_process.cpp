@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "host/console.h"
 #include "host/files.h"
@@ -19,23 +20,38 @@ namespace host {
 namespace {
 
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Write errors rather than deaths: the writer sees EPIPE or EFBIG.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 volatile sig_atomic_t pending_signal = 0;
-volatile sig_atomic_t exiting = 0;
+volatile sig_atomic_t exiting = 0;        // the exit code is chosen
+volatile sig_atomic_t chosen_exit_code = 0;
+volatile sig_atomic_t first_signal_second = -1;  // monotonic seconds
 int wake_pipe[2] = {-1, -1};
 void (*emergency_restore)() = nullptr;
 
+sig_atomic_t monotonic_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return static_cast<sig_atomic_t>(now.tv_sec);
+}
+
 void on_termination_signal(int signo) {
-  if (pending_signal != 0 || exiting) {
-    // The orderly exit is already under way and someone insists.
-    if (emergency_restore) emergency_restore();
-    _exit(128 + signo);
+  const sig_atomic_t now = monotonic_seconds();
+  if (first_signal_second < 0) first_signal_second = now;
+  if (pending_signal == 0 && !exiting) {
+    pending_signal = signo;
+    if (wake_pipe[1] >= 0) {
+      const char byte = 1;
+      [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
+    }
+    return;
   }
-  pending_signal = signo;
-  if (wake_pipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
-  }
+  // The orderly ending is under way: a burst of signals lets it finish.
+  if (now - first_signal_second <= kSignalGraceSeconds) return;
+  if (emergency_restore) emergency_restore();
+  remove_unfinished_replacement();
+  _exit(exiting ? chosen_exit_code : 128 + pending_signal);
 }
 
 int dos_error_of_spawn(int err) {
@@ -83,8 +99,16 @@ class InterruptsIgnored {
 bool PosixProcess::at_exit(void (*function)()) { return std::atexit(function) == 0; }
 
 void PosixProcess::exit(int code) {
-  exiting = 1;
+  hold_signals(code);
   std::exit(code);
+}
+
+// The first choice stands: the exit list's own session end holds again with
+// another code while the process ends with the first.
+void PosixProcess::hold_signals(int exit_code) {
+  if (exiting) return;
+  chosen_exit_code = exit_code;
+  exiting = 1;
 }
 
 const char* PosixProcess::get_env(const char* name) { return std::getenv(name); }
@@ -121,6 +145,7 @@ int PosixProcess::spawn(const SpawnRequest& request, int* exit_code) {
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int signo : kTerminationSignals) sigaddset(&defaults, signo);
+  for (int signo : kIgnoredSignals) sigaddset(&defaults, signo);  // an ignored signal survives exec
   sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
@@ -154,6 +179,7 @@ void PosixProcess::watch_signals() {
   action.sa_handler = on_termination_signal;
   sigemptyset(&action.sa_mask);
   for (int signo : kTerminationSignals) sigaction(signo, &action, nullptr);
+  for (int signo : kIgnoredSignals) signal(signo, SIG_IGN);
 }
 
 void PosixProcess::check_signals() {

@@ -22,6 +22,10 @@ Files* posix_files();
 Console* posix_console();  // ncurses on a terminal, or headless
 SerialPorts* posix_serial_ports();
 
+// Removes the new file of a replacement that has not been finished
+// (files.h, begin_replace); async-signal-safe, for a process cut short.
+void remove_unfinished_replacement();
+
 class PosixClock : public Clock {
  public:
   int64_t now_ms() override;
@@ -59,6 +63,7 @@ class PosixProcess : public Process {
   std::vector<std::string> environment() override;
   int spawn(const SpawnRequest& request, int* exit_code) override;
   void watch_signals() override;
+  void hold_signals(int exit_code) override;
   void check_signals() override;
   void set_emergency_restore(void (*restore)()) override;
   int signal_fd() override;

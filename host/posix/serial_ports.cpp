@@ -8,6 +8,7 @@
 // hook covers a line whose close never comes.
 #include <map>
 #include <memory>
+#include <string>
 
 #include "host/caller_line.h"
 #include "host/host.h"
@@ -18,14 +19,30 @@
 namespace host {
 namespace {
 
+std::string unmapped_hint(int port) {
+  const std::string variable = "KESTRIX_COM" + std::to_string(port + 1);
+  return " (COM" + std::to_string(port + 1) + " is not mapped: set " + variable +
+         "=stdio for a BBS that gives the door its standard streams, or " + variable + "=fd:N for its socket)";
+}
+
 class PosixSerialPorts : public SerialPorts {
  public:
   bool open(int port, std::string* error) override {
     if (lines_.count(port)) return true;
-    const std::string description = line_for_com_port(port);
+    const LineChoice choice = choose_com_port_line(port);
+    const std::string& description = choice.description;
     std::string message;
     std::unique_ptr<Line> line = open_line(description, &message);
+    // Most machines have a /dev/ttyS0 with nothing on it. Opening it for a
+    // BBS that meant the door's standard streams would leave the caller
+    // before a blank screen, so a port nobody mapped must show a caller.
+    const bool unmapped = choice.source == LineSource::kSerialDevice;
+    if (line && unmapped && !line->carrier()) {
+      message = description + " has no carrier";
+      line.reset();
+    }
     if (!line) {
+      if (unmapped) message += unmapped_hint(port);
       if (error) *error = message;
       return false;
     }

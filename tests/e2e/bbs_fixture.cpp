@@ -50,6 +50,10 @@ void BbsDirectory::set_line(const std::string& name, int line, const std::string
   write(name, dos_lines(all));
 }
 
+void BbsDirectory::add_line(const std::string& name, const std::string& text) {
+  write(name, read(name) + text + "\r\n");
+}
+
 void BbsDirectory::remove(const std::string& name) const { std::filesystem::remove(file(name)); }
 
 std::vector<std::string> BbsDirectory::log_texts() const {

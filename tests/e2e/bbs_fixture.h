@@ -3,6 +3,7 @@
 // user file) before it runs the door there.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class BbsDirectory : public TempDir {
   // Replaces one line (1-based) of a text file with CR LF line ends.
   void set_line(const std::string& name, int line, const std::string& text);
   std::vector<std::string> lines(const std::string& name) const;
+  // Adds a line (CR LF) at the end of a text file, such as a configuration key.
+  void add_line(const std::string& name, const std::string& text);
   void remove(const std::string& name) const;
   // The door's log lines without their time stamps ("> hh:mm:ss  ").
   std::vector<std::string> log_texts() const;
@@ -45,6 +48,12 @@ class BbsDirectory : public TempDir {
     std::vector<std::string> env = environment;
     env.push_back(dump_env());
     return run_door(path(), {"TARNWELL.CFG"}, env, timeout_seconds);
+  }
+  // The door started in the background, for tests that act while it runs.
+  std::unique_ptr<DoorProcess> start(const std::vector<std::string>& environment = {}) const {
+    std::vector<std::string> env = environment;
+    env.push_back(dump_env());
+    return std::make_unique<DoorProcess>(path(), std::vector<std::string>{"TARNWELL.CFG"}, env);
   }
 };
 

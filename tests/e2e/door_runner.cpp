@@ -50,17 +50,16 @@ std::string dos_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-DoorRun run_door(const std::string& directory, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment, int timeout_seconds) {
-  int output[2];
-  if (pipe(output) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    dup2(output[1], 1);
-    dup2(output[1], 2);
-    close(output[0]);
-    close(output[1]);
+DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
     if (chdir(directory.c_str()) != 0) _exit(127);
@@ -78,33 +77,58 @@ DoorRun run_door(const std::string& directory, const std::vector<std::string>& a
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  close(output[1]);
-  fcntl(output[0], F_SETFL, O_NONBLOCK);
+  close(out[1]);
+  close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+  fcntl(out_, F_SETFL, O_NONBLOCK);
+  fcntl(err_, F_SETFL, O_NONBLOCK);
+}
 
-  DoorRun run;
+DoorProcess::~DoorProcess() {
+  if (!done_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(out_);
+  close(err_);
+}
+
+void DoorProcess::signal(int signo) const { kill(pid_, signo); }
+
+void DoorProcess::drain() {
+  char chunk[4096];
+  ssize_t n;
+  while ((n = ::read(out_, chunk, sizeof chunk)) > 0) run_.standard_output.append(chunk, static_cast<size_t>(n));
+  while ((n = ::read(err_, chunk, sizeof chunk)) > 0) run_.standard_error.append(chunk, static_cast<size_t>(n));
+}
+
+DoorRun DoorProcess::wait(int timeout_seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
   for (;;) {
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(output[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, static_cast<size_t>(n));
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
+    drain();
+    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      run.output += "\n[killed: timed out]";
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      run_.standard_error += "\n[killed: timed out]";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(output[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, static_cast<size_t>(n));
-  close(output[0]);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.exit_code = 128 + WTERMSIG(status);
-  return run;
+  done_ = true;
+  drain();
+  if (WIFEXITED(status)) run_.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) run_.exit_code = 128 + WTERMSIG(status);
+  run_.output = run_.standard_output + run_.standard_error;
+  return run_;
+}
+
+DoorRun run_door(const std::string& directory, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, int timeout_seconds) {
+  DoorProcess door(directory, arguments, environment);
+  return door.wait(timeout_seconds);
 }
 
 }  // namespace e2e

@@ -9,7 +9,9 @@ namespace e2e {
 
 struct DoorRun {
   int exit_code = -1;
-  std::string output;  // standard output and error
+  std::string output;  // standard output, then standard error
+  std::string standard_output;
+  std::string standard_error;
 };
 
 // A fresh temporary directory, removed with its contents when destroyed.
@@ -35,6 +37,28 @@ class TempDir {
 // otherwise.
 DoorRun run_door(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment = {}, int timeout_seconds = 60);
+
+// A door running in the background, for tests that act while it runs
+// (signals at a chosen moment). The destructor kills a door still running.
+class DoorProcess {
+ public:
+  DoorProcess(const std::string& directory, const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment = {});
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+  int pid() const { return pid_; }
+  void signal(int signo) const;
+  // Waits for the door to end (killing it after `timeout_seconds`).
+  DoorRun wait(int timeout_seconds = 60);
+
+ private:
+  void drain();
+  int pid_ = -1;
+  int out_ = -1, err_ = -1;
+  DoorRun run_;
+  bool done_ = false;
+};
 
 std::string tarnwell_path();
 std::string example_dir();

@@ -33,11 +33,7 @@ class RemoteBbs : public BbsDirectory {
     set_line("DOOR.SYS", 5, "38400");  // the rate the door talks at
     if (driver.no_fossil) add_config("NoFossil");
   }
-  void add_config(const std::string& line) {
-    std::vector<std::string> all = lines("TARNWELL.CFG");
-    all.push_back(line);
-    write("TARNWELL.CFG", dos_lines(all));
-  }
+  void add_config(const std::string& line) { add_line("TARNWELL.CFG", line); }
 };
 
 std::vector<std::string> door_env(const BbsDirectory& bbs) { return {bbs.dump_env()}; }

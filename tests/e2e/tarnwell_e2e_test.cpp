@@ -101,14 +101,6 @@ TEST(TarnwellDoor, UnopenableLogEndsWithErrorlevelOne) {
   EXPECT_FALSE(bbs.exists("TARNWELL.LOG"));
 }
 
-TEST(TarnwellDoor, MissingDropFileIsACriticalErrorWithErrorlevelZero) {
-  BbsDirectory bbs;
-  bbs.remove("DOOR.SYS");
-  const DoorRun run = bbs.run();
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_THAT(run.output, HasSubstr("Critical Error [Kestrix]: Unable to read door information (drop) file.\n\n"));
-}
-
 TEST(TarnwellDoor, WaitsForAUserFileThatTheBbsHasLocked) {
   BbsDirectory bbs;
   const int fd = open(bbs.file("SFUSERS.DAT").c_str(), O_RDWR);

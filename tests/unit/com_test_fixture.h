@@ -148,17 +148,17 @@ class ComTest : public ::testing::Test {
   }
 
   // Runs `body`, which must end the process with a fatal error; returns
-  // what it printed, or "no exit".
+  // what it printed on standard error, or "no exit".
   template <typename Body>
   std::string fatal_text(Body body, int* code = nullptr) {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     try {
       body();
     } catch (const host::fake::ExitCalled& exit) {
       if (code) *code = exit.code;
-      return testing::internal::GetCapturedStdout();
+      return testing::internal::GetCapturedStderr();
     }
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     return "no exit";
   }
 

@@ -1,6 +1,7 @@
 // The configuration reader: splitting lines, the keyword table, the
 // application's hook, the file's name, and the values applied after
 // session start.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -99,22 +100,33 @@ TEST_F(ConfigFixture, KeywordsReachTheirFields) {
   }
 }
 
-TEST_F(ConfigFixture, TextValuesAreCutToTheirFields) {
+// Paths the door reads or writes are never cut: cut short they name another
+// place, so the start is refused with a message naming the keyword.
+TEST_F(ConfigFixture, TextValuesAreCutToTheirFieldsAndPathsRefused) {
   const std::string long_value(120, 'd');
   static const struct {
     const char* keyword;
     const char* field;
     size_t room;
+    const char* refusal;  // null: the value is cut
   } cases[] = {
-      {"BBSDir", kx_control.dropfile_dir, 59},
-      {"LogFileName", kx_control.log_file_name, 79},
-      {"SwappingDir", kx_control.swap_dir, 79},
-      {"Personality", personality_name, 32},
+      {"BBSDir", kx_control.dropfile_dir, 59, "BBSDIR is longer than its 59 characters"},
+      {"LogFileName", kx_control.log_file_name, 79, "LOGFILENAME is longer than its 79 characters"},
+      {"SwappingDir", kx_control.swap_dir, 79, nullptr},
+      {"Personality", personality_name, 32, nullptr},
   };
   for (const auto& c : cases) {
     read_file_only(std::string(c.keyword) + " " + long_value + "\n");
-    EXPECT_EQ(std::string(c.field), long_value.substr(0, c.room)) << c.keyword;
+    if (c.refusal) {
+      EXPECT_STREQ(c.field, "") << c.keyword;
+      EXPECT_THAT(config_deferred.refusal, ::testing::HasSubstr(c.refusal)) << c.keyword;
+    } else {
+      EXPECT_EQ(std::string(c.field), long_value.substr(0, c.room)) << c.keyword;
+      EXPECT_STREQ(config_deferred.refusal, "") << c.keyword;
+    }
   }
+  read_file_only("LogFileName " + std::string(79, 'l') + "\n");
+  EXPECT_EQ(std::string(kx_control.log_file_name), std::string(79, 'l')) << "a path that fits is taken";
   read_file_only("LogFileName C:\\LOGS\\MY DOOR.LOG  ; where\n");
   EXPECT_STREQ(kx_control.log_file_name, "C:\\LOGS\\MY DOOR.LOG");
 }
@@ -158,11 +170,11 @@ TEST_F(ConfigFixture, ApplicationKeywordsAreMatchedWithoutRegardToCase) {
 TEST_F(ConfigFixture, LongLineContinuesAsTheNextLine) {
   hooked.clear();
   kx_control.config_hook = record_hook;
-  // "BBSDir " and 249 characters make one piece of 256; the rest is a line.
-  read_file_only("BBSDir " + std::string(249, 'b') + "DisableLogging\nNode 3\n");
+  // "SwappingDir " and 244 characters make one piece of 256; the rest is a line.
+  read_file_only("SwappingDir " + std::string(244, 'b') + "DisableLogging\nNode 3\n");
   EXPECT_EQ(kx_control.log_disabled, 1);
   EXPECT_EQ(node_from_config, 3);
-  EXPECT_EQ(std::string(kx_control.dropfile_dir), std::string(59, 'b'));
+  EXPECT_EQ(std::string(kx_control.swap_dir), std::string(79, 'b'));
   EXPECT_TRUE(hooked.empty());
 }
 

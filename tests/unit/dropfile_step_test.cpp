@@ -33,17 +33,17 @@ class DropFileStepTest : public DropFileTest {
   }
   // Runs the step, expecting it to end the process; returns the code.
   int step_exit_code() {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     int code = -1;
     try {
       kestrix::run_drop_file_step();
     } catch (const ExitCalled& exit) {
       code = exit.code;
     }
-    stdout_text = testing::internal::GetCapturedStdout();
+    stderr_text = testing::internal::GetCapturedStderr();
     return code;
   }
-  std::string stdout_text;
+  std::string stderr_text;
   static inline int hook_calls = 0;
 };
 
@@ -203,7 +203,7 @@ TEST_F(DropFileStepTest, WhatFailsTheStep) {
     ASSERT_EQ(host::files().change_directory(here.root().c_str()), host::kDosOk);
     for (const auto& [name, bytes] : c.files) here.write(name, bytes);
     EXPECT_EQ(step_exit_code(), 7) << c.name;
-    EXPECT_EQ(stdout_text, "Critical Error [Kestrix]: Unable to read door information (drop) file.\n\n") << c.name;
+    EXPECT_EQ(stderr_text, "Critical Error [Kestrix]: Unable to read door information (drop) file.\n\n") << c.name;
     EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropNone) << c.name;
   }
   ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);

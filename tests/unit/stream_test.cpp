@@ -38,6 +38,9 @@ class CountingFiles : public host::Files {
   int current_directory(uint8_t d, char* b, size_t s) override { return real().current_directory(d, b, s); }
   int change_directory(const char* p) override { return real().change_directory(p); }
   int free_space(uint8_t d, host::DiskSpace* s) override { return real().free_space(d, s); }
+  int open_append(const char* p, int* h) override { return real().open_append(p, h); }
+  int begin_replace(const char* p, int* h) override { return real().begin_replace(p, h); }
+  int finish_replace(int h, bool k) override { return real().finish_replace(h, k); }
   std::string host_path(const char* p) override { return real().host_path(p); }
 
   int reads = 0;

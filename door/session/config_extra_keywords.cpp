@@ -1,0 +1,44 @@
+// Keywords beyond the numbered table: settings a door on Linux needs that
+// the classic table has no entry for. They are matched, without regard to
+// case, after the table and before the application's hook, so an
+// application that renames table entries cannot lose them.
+//
+//   CriticalErrorlevel n   the exit code of a start-up error the door cannot
+//                          get past (critical_errorlevel)
+//   LogNodeNumber          each log line names its node, for shared logs
+//
+// Offers: apply_extra_keyword.
+#include <cstring>
+
+#include "door/base/control_block.h"
+#include "door/base/library_state.h"
+#include "door/session/config.h"
+#include "door/session/config_internal.h"
+
+namespace kestrix {
+namespace {
+
+struct extra_keyword {
+  const char* keyword;  // upper case, as the reader hands keywords on
+  void (*apply)(const char* value);
+};
+
+constexpr extra_keyword kExtraKeywords[] = {
+    {"CRITICALERRORLEVEL",
+     [](const char* value) { kx_control.critical_errorlevel = static_cast<uint8_t>(config_number(value)); }},
+    {"LOGNODENUMBER", [](const char*) { log_node_numbers = 1; }},
+};
+
+}  // namespace
+
+bool apply_extra_keyword(const char* keyword, const char* value) {
+  for (const extra_keyword& extra : kExtraKeywords) {
+    if (std::strcmp(keyword, extra.keyword) == 0) {
+      extra.apply(value);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kestrix
