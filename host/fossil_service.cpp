@@ -22,6 +22,8 @@ constexpr uint8_t kTransmitEmpty = 0x40;    // AH
 constexpr uint8_t kAlwaysSet = 0x08;        // AL
 constexpr uint8_t kCarrierDetect = 0x80;    // AL
 constexpr uint16_t kTimedOut = 0x8000;      // AH bit 7 of function 02h
+// A function that leaves AX alone on a port that was not initialised.
+constexpr uint32_t kUnchanged = 0x10000;
 
 constexpr uint16_t kInitialiseInfo = 0x0519;  // BH revision 5, BL highest function 19h
 
@@ -166,71 +168,83 @@ void FossilService::receive_with_wait(FossilRegisters& r, int port_number, Port&
   }
 }
 
+// Each function after 04h, for an initialised port: the registers, the
+// port's buffers and its paced line (null when the line has gone).
+void FossilService::set_rate(FossilRegisters& r, Port& port, PacedLine* line) {
+  // Word length, parity and stop bits (AL bits 0-4) are not used: a line is
+  // always 8N1.
+  if (line != nullptr) line->set_rate(kRates[(r.ax & 0xFF) >> 5]);
+  r.ax = status(port, line);
+}
+
+void FossilService::receive(FossilRegisters& r, Port& port, PacedLine*) { receive_with_wait(r, r.dx, port); }
+
+void FossilService::report_status(FossilRegisters& r, Port& port, PacedLine* line) { r.ax = status(port, line); }
+
+void FossilService::deinitialise(FossilRegisters&, Port& port, PacedLine* line) {
+  // A last chance for what is queued.
+  hand_on_output(port, line);
+  if (line != nullptr) line->hand_on();
+  port.active = false;
+}
+
+void FossilService::dtr(FossilRegisters& r, Port& port, PacedLine* line) {
+  port.dtr = (r.ax & 0xFF) != 0;
+  if (line != nullptr) line->set_dtr(port.dtr);
+}
+
+void FossilService::purge_output(FossilRegisters&, Port& port, PacedLine* line) {
+  port.tx.clear();
+  if (line != nullptr) line->discard_output();
+}
+
+void FossilService::purge_input(FossilRegisters&, Port& port, PacedLine* line) {
+  port.rx.clear();
+  if (line != nullptr) line->discard_input();
+}
+
+void FossilService::transmit_byte(FossilRegisters& r, Port& port, PacedLine* line) {
+  const uint8_t byte = r.ax & 0xFF;
+  r.ax = static_cast<uint16_t>(transmit(port, line, &byte, 1));
+}
+
+void FossilService::flow_control(FossilRegisters& r, Port& port, PacedLine*) { port.cts_flow = r.ax & 0x02; }
+
+void FossilService::write_block(FossilRegisters& r, Port& port, PacedLine* line) {
+  r.ax = r.es_di == nullptr ? 0 : static_cast<uint16_t>(transmit(port, line, r.es_di, r.cx));
+}
+
+const FossilService::Function FossilService::kFunctions[] = {
+    {0x00, &FossilService::set_rate, 0},
+    {0x02, &FossilService::receive, kTimedOut},
+    {0x03, &FossilService::report_status, static_cast<uint16_t>(kTransmitEmpty << 8 | kAlwaysSet)},
+    {0x05, &FossilService::deinitialise, kUnchanged},
+    {0x06, &FossilService::dtr, kUnchanged},
+    {0x09, &FossilService::purge_output, kUnchanged},
+    {0x0A, &FossilService::purge_input, kUnchanged},
+    {0x0B, &FossilService::transmit_byte, 0},
+    {0x0F, &FossilService::flow_control, kUnchanged},
+    {0x19, &FossilService::write_block, 0},
+};
+
 void FossilService::call(FossilRegisters& r) {
-  const uint8_t function = r.ax >> 8;
-  const uint8_t al = r.ax & 0xFF;
-  if (function == 0x04) {
+  const uint8_t number = r.ax >> 8;
+  if (number == 0x04) {
     initialise(r);
     return;
   }
-  const int port_number = r.dx;
-  Port* port = active_port(port_number);
-  if (port == nullptr) {
-    // A port that was not initialised has no buffers: nothing to read,
-    // nothing is taken, nothing is pending.
-    switch (function) {
-      case 0x02: r.ax = kTimedOut; break;
-      case 0x03: r.ax = static_cast<uint16_t>(kTransmitEmpty << 8 | kAlwaysSet); break;
-      case 0x0B:
-      case 0x19: r.ax = 0; break;
-      default: break;
+  for (const Function& function : kFunctions) {
+    if (function.number != number) continue;
+    if (Port* port = active_port(r.dx)) {
+      (this->*function.run)(r, *port, serial_ports().paced_line(r.dx));
+    } else if (function.uninitialised_ax != kUnchanged) {
+      // A port that was not initialised has no buffers: nothing to read,
+      // nothing is taken, nothing is pending.
+      r.ax = static_cast<uint16_t>(function.uninitialised_ax);
     }
     return;
   }
-  PacedLine* line = serial_ports().paced_line(port_number);
-  switch (function) {
-    case 0x00:
-      // Word length, parity and stop bits (AL bits 0-4) are not used: a
-      // line is always 8N1.
-      if (line != nullptr) line->set_rate(kRates[al >> 5]);
-      r.ax = status(*port, line);
-      break;
-    case 0x02:
-      receive_with_wait(r, port_number, *port);
-      break;
-    case 0x03:
-      r.ax = status(*port, line);
-      break;
-    case 0x05:
-      // A last chance for what is queued.
-      hand_on_output(*port, line);
-      if (line != nullptr) line->hand_on();
-      port->active = false;
-      break;
-    case 0x06:
-      port->dtr = al != 0;
-      if (line != nullptr) line->set_dtr(port->dtr);
-      break;
-    case 0x09:
-      port->tx.clear();
-      if (line != nullptr) line->discard_output();
-      break;
-    case 0x0A:
-      port->rx.clear();
-      if (line != nullptr) line->discard_input();
-      break;
-    case 0x0B:
-      r.ax = static_cast<uint16_t>(transmit(*port, line, &al, 1));
-      break;
-    case 0x0F:
-      port->cts_flow = al & 0x02;
-      break;
-    case 0x19:
-      r.ax = r.es_di == nullptr ? 0 : static_cast<uint16_t>(transmit(*port, line, r.es_di, r.cx));
-      break;
-    default:
-      break;
-  }
+  // Other functions leave the registers as they are.
 }
 
 // Output only: a byte read from the line now, just before the idle wait

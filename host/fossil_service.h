@@ -89,7 +89,26 @@ class FossilService : public Fossil {
     Ring tx;
   };
 
+  // One function of the table: its number (AH), what it does for an
+  // initialised port, and AX for a port that was not (or kUnchanged).
+  struct Function {
+    uint8_t number;
+    void (FossilService::*run)(FossilRegisters& r, Port& port, PacedLine* line);
+    uint32_t uninitialised_ax;
+  };
+  static const Function kFunctions[];
+
   void initialise(FossilRegisters& r);
+  void set_rate(FossilRegisters& r, Port& port, PacedLine* line);
+  void receive(FossilRegisters& r, Port& port, PacedLine* line);
+  void report_status(FossilRegisters& r, Port& port, PacedLine* line);
+  void deinitialise(FossilRegisters& r, Port& port, PacedLine* line);
+  void dtr(FossilRegisters& r, Port& port, PacedLine* line);
+  void purge_output(FossilRegisters& r, Port& port, PacedLine* line);
+  void purge_input(FossilRegisters& r, Port& port, PacedLine* line);
+  void transmit_byte(FossilRegisters& r, Port& port, PacedLine* line);
+  void flow_control(FossilRegisters& r, Port& port, PacedLine* line);
+  void write_block(FossilRegisters& r, Port& port, PacedLine* line);
   // The transmit buffer to the paced line, as much as it takes.
   void hand_on_output(Port& port, PacedLine* line);
   // One read into the empty receive buffer.
