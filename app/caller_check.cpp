@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "app/caller_fields.h"
 #include "app/deny_list.h"
+#include "app/file_places.h"
 #include "app/options.h"
 #include "app/user_record.h"
 #include "door/kestrix.h"
@@ -27,48 +30,76 @@ struct SettingKey {
   char* setting;
 };
 
+// Keys whose values are read rather than kept as text.
+struct ValueKey {
+  const char* keyword;
+  void (*take)(const char* value);
+};
+
 // The configuration file's name lives for the whole run.
 char config_file_buffer[kSettingSize];
 
-struct ListCheck {
-  const char* Settings::*path;
-  const char* (UserRecord::*field)() const;
-  const char* display_file;
-  const char* log_text;
-  uint8_t errorlevel;
-};
-
 UserRecord record;
 
-void read_user_record(kx_file* users) {
-  // Cleared first, so a short read at the end of the file gives empty fields
-  // rather than stale bytes.
-  std::memset(record.bytes, 0, sizeof record.bytes);
-  // A record number past what 32 bits of offset hold is past the file's end.
-  const uint64_t offset = static_cast<uint64_t>(static_cast<uint32_t>(kx_control.caller_record)) * kUserRecordSize;
-  if (users != nullptr && offset <= UINT32_MAX && kx_file_seek(users, static_cast<uint32_t>(offset))) {
-    kx_file_read(users, record.bytes, sizeof record.bytes);
+// Keeps the denial screen up for the configured seconds, or until the
+// caller or the sysop presses a key.
+void wait_after_denial() {
+  if (settings.denial_wait_seconds <= 0) return;
+  kx_flush_input();
+  const int64_t until = kx_calendar_seconds() + settings.denial_wait_seconds;
+  while (kx_calendar_seconds() < until) {
+    if (kx_read_key(0) != 0) return;
+    kx_yield_cpu();
   }
-  convert_user_record(record);
 }
 
 void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
-  if (!kx_show_file(display_file) && !kx_show_file("ALL")) {
+  if (!show_beside_config(display_file) && !show_beside_config("ALL")) {
     kx_print_formatted("You have been denied access.\r\n");
   }
   kx_log_line(log_text);
+  wait_after_denial();
   kx_close_session(errorlevel, 1);
 }
 
-void check_list(const char* list_path, const char* field, const char* display_file,
+// One list against each of the caller's values for it; the first match
+// ends the session.
+void check_list(const char* list_path, const std::vector<const char*>& values, const char* display_file,
                 const char* log_text, uint8_t errorlevel) {
-  kx_file* list = nullptr;
-  if (open_with_retry(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT) != 0) return;
-  // The kernel step runs between buffers, so a hang-up, the sysop's keys or
-  // the caller's time running out are seen on a huge list.
-  const bool held = list_holds(list, field, kx_poll);
-  kx_file_close(list);
-  if (held) deny(display_file, log_text, errorlevel);
+  for (const char* value : values) {
+    kx_file* list = nullptr;
+    if (open_beside_config(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT) != 0) return;
+    // The kernel step runs between buffers, so a hang-up, the sysop's keys
+    // or the caller's time running out are seen on a huge list.
+    const bool held = list_holds(list, value, kx_poll);
+    kx_file_close(list);
+    if (held) deny(display_file, log_text, errorlevel);
+  }
+}
+
+// The user file's fields, or the drop file's; a user file that cannot be
+// opened ends the run with errorlevel 1.
+CallerFields caller_fields() {
+  if (settings.caller_data == CallerData::kDropFile) return fields_from_drop_file();
+  kx_file* users = nullptr;
+  if (settings.user_file_path[0] == '\0' ||
+      open_beside_config(&users, settings.user_file_path, KX_FILE_BINARY, KX_SHARE_DENY_NONE) != 0) {
+    kx_print_formatted("\aError Opening User Data File.....Aborting\a");
+    kx_log_line("Sfusers.dat Open Error....Program Aborted!");
+    kx_close_session(1, 0);
+  }
+  CallerFields fields = fields_from_user_file(users, record);
+  kx_file_close(users);
+  return fields;
+}
+
+void take_caller_data(const char* value) {
+  settings.caller_data = entries_match(value, "DROPFILE") ? CallerData::kDropFile : CallerData::kUserFile;
+}
+
+void take_denial_wait(const char* value) {
+  const long seconds = std::strtol(value, nullptr, 10);
+  settings.denial_wait_seconds = static_cast<int>(seconds < 0 ? 0 : seconds > kMostDenialWaitSeconds ? kMostDenialWaitSeconds : seconds);
 }
 
 // Help and version answer on standard output and end the run; a bad
@@ -118,6 +149,16 @@ void on_config_keyword(const char* keyword, const char* value) {
       return;
     }
   }
+  const ValueKey value_keys[] = {
+      {"CALLERDATA", take_caller_data},
+      {"DENIALWAIT", take_denial_wait},
+  };
+  for (const ValueKey& key : value_keys) {
+    if (entries_match(keyword, key.keyword)) {
+      key.take(value);
+      return;
+    }
+  }
 }
 
 int open_with_retry(kx_file** file, const char* path, uint8_t mode, uint8_t share) {
@@ -139,6 +180,7 @@ void run_caller_check(int argc, char** argv) {
   kx_control.critical_errorlevel = kCouldNotCheck;
   apply_launch_options(parse_options(argc, argv));
   kx_control.config_file_name = config_file_buffer;
+  set_config_directory(config_file_buffer);
   kx_control.config_reader = kx_read_config;
   kx_control.config_hook = on_config_keyword;
   kx_open_session();
@@ -148,23 +190,12 @@ void run_caller_check(int argc, char** argv) {
     kx_print_formatted("\aLogfile Open Error....Aborting.....\a");
     kx_close_session(1, 0);
   }
-  kx_file* users = nullptr;
-  if (settings.user_file_path[0] == '\0' ||
-      open_with_retry(&users, settings.user_file_path, KX_FILE_BINARY, KX_SHARE_DENY_NONE) != 0) {
-    kx_print_formatted("\aError Opening User Data File.....Aborting\a");
-    kx_log_line("Sfusers.dat Open Error....Program Aborted!");
-    kx_close_session(1, 0);
-  }
-  read_user_record(users);
-  kx_file_close(users);
-
-  kx_print_formatted("\r\n\r\nChecking %s's Status.....", record.name());
-  check_list(settings.phone_list_path, record.phone(), "NUMBER",
-             "**** User denied access due to phone number ****", 2);
-  check_list(settings.birthday_list_path, record.birth_date(), "BIRTHDAY",
+  const CallerFields fields = caller_fields();
+  kx_print_formatted("\r\n\r\nChecking %s's Status.....", fields.shown_name);
+  check_list(settings.phone_list_path, fields.phones, "NUMBER", "**** User denied access due to phone number ****", 2);
+  check_list(settings.birthday_list_path, fields.birth_dates, "BIRTHDAY",
              "**** User denied access due to birthdate ****", 3);
-  check_list(settings.name_list_path, record.name(), "NAME",
-             "**** User denied access due to user name ****", 4);
+  check_list(settings.name_list_path, fields.names, "NAME", "**** User denied access due to user name ****", 4);
 
   kx_print_formatted("Ok!");
   kx_log_line("User checks out fine!");

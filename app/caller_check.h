@@ -15,12 +15,23 @@ namespace tarnwell {
 
 constexpr int kSettingSize = 257;  // a path of at most 256 characters and a NUL
 
-// The four keys the checker adds to the library's configuration file.
+// Where the compared fields come from ("CALLERDATA", see caller_fields.h).
+enum class CallerData : uint8_t { kUserFile, kDropFile };
+
+// The longest "DENIALWAIT" the checker keeps a denied caller waiting.
+constexpr int kMostDenialWaitSeconds = 60;
+
+// The keys the checker adds to the library's configuration file.
 struct Settings {
   char user_file_path[kSettingSize];
   char name_list_path[kSettingSize];
   char birthday_list_path[kSettingSize];
   char phone_list_path[kSettingSize];
+  CallerData caller_data;
+  // Seconds the denial screen stays before the door ends (a key ends the
+  // wait sooner), for BBSes that clear the screen the moment a door exits;
+  // 0 = none.
+  int denial_wait_seconds;
 };
 extern Settings settings;
 
