@@ -138,4 +138,37 @@ inline void run_text_reader(const char* name, bool (*reader)(host::Stream&), con
   check_written_lines(path, kx_control.dropfile_kind);
 }
 
+// The line a modern drop file may name: none, standard I/O, or a
+// descriptor it checked.
+inline void check_dropfile_line() {
+  const char* line = kestrix::dropfile_line;
+  if (strnlen(line, kestrix::kDropfileLineSize) == kestrix::kDropfileLineSize) std::abort();
+  if (line[0] == '\0' || std::strcmp(line, "stdio") == 0) return;
+  if (std::strncmp(line, "fd:", 3) != 0) std::abort();
+  const char* digits = line + 3;
+  while (*digits >= '0' && *digits <= '9') ++digits;
+  if (digits == line + 3 || (*digits != '\0' && std::strcmp(digits, ",telnet") != 0)) std::abort();
+}
+
+// DOOR32.SYS and BBSDEV.DRP: read, checked, never written back.
+inline void run_modern_reader(const char* name, bool (*reader)(host::Stream&), const uint8_t* data, size_t size) {
+  const std::string path = write_input(name, data, size);
+  fresh_state();
+  kestrix::dropfile_line[0] = '\0';
+  kestrix::caller_charset[0] = '\0';
+  kestrix::clear_start_notes();
+  bool read = false;
+  {
+    host::Stream file;
+    if (file.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != host::kDosOk) std::abort();
+    read = reader(file);
+  }
+  check_fields(true);
+  check_dropfile_line();
+  if (strnlen(kestrix::caller_charset, kestrix::kCallerCharsetSize) == kestrix::kCallerCharsetSize) std::abort();
+  if (kx_control.caller_minutes_left < 0) std::abort();
+  // A refused file changes nothing the session would use.
+  if (!read && (kx_control.caller_name[0] != '\0' || kestrix::dropfile_line[0] != '\0')) std::abort();
+}
+
 }  // namespace dropfile_fuzz

@@ -10,7 +10,7 @@
 
 #include "app/deny_list.h"
 #include "app/user_record.h"
-#include "host/stream.h"
+#include "door/plat/file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tarnwell::UserRecord record{};
@@ -24,27 +24,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data + record_bytes, 1, size - record_bytes, out);
   std::fclose(out);
 
-  host::Stream list;
-  if (list.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != 0) return 0;
+  // Each handle closes when the input is done, whichever way it returns.
+  struct File {
+    kx_file* handle = nullptr;
+    ~File() { kx_file_close(handle); }
+  };
+  File list;
+  if (kx_file_open(path.c_str(), KX_FILE_TEXT, KX_SHARE_COMPAT, &list.handle) != 0) return 0;
   char piece[tarnwell::kListPieceSize];
   size_t length = 0;
   int matches = 0;
-  while (tarnwell::next_list_line(list, piece, &length)) {
+  while (tarnwell::next_list_line(list.handle, piece, &length)) {
     if (length >= sizeof piece || piece[length] != '\0') __builtin_trap();
     matches += tarnwell::entries_match(piece, record.name()) + tarnwell::entries_match(piece, record.phone()) +
                tarnwell::entries_match(piece, record.birth_date());
   }
   // The checker's own way through the list: whole buffered lines where it
   // can, pieces otherwise; both must agree on whether the name is there.
-  host::Stream again;
-  if (again.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != 0) return 0;
-  host::Stream pieces;
-  if (pieces.open(path.c_str(), host::StreamOpen::kRead, host::StreamMode::kText) != 0) return 0;
+  File again, pieces;
+  if (kx_file_open(path.c_str(), KX_FILE_TEXT, KX_SHARE_COMPAT, &again.handle) != 0) return 0;
+  if (kx_file_open(path.c_str(), KX_FILE_TEXT, KX_SHARE_COMPAT, &pieces.handle) != 0) return 0;
   bool by_pieces = false;
   const size_t name_length = std::strlen(record.name());
-  while (!by_pieces && tarnwell::next_list_line(pieces, piece, &length)) {
+  while (!by_pieces && tarnwell::next_list_line(pieces.handle, piece, &length)) {
     by_pieces = length == name_length && tarnwell::entries_match(piece, record.name());
   }
-  if (tarnwell::list_holds(again, record.name()) != by_pieces) __builtin_trap();
+  if (tarnwell::list_holds(again.handle, record.name()) != by_pieces) __builtin_trap();
   return matches < 0;
 }
