@@ -73,4 +73,36 @@ void release_saved_lines() {
   saved_lines = nullptr;
 }
 
+// Each variable back to its initial value above.
+void reset_library_state() {
+  session_started = 0;
+  config_reading = 0;
+  config_recall = 0;
+  exit_hook_pending = 1;
+  closing_from_exit_hook = 0;
+  exit_reason = kExitNone;
+  log_event_hook = nullptr;
+  log_close_hook = nullptr;
+  locked_rate = kNoLockedRate;
+  port_override = kNoPortOverride;
+  node_from_config = kNoConfigNode;
+  start_dir[0] = '\0';
+  door_dir[0] = '\0';
+  personality_name[0] = '\0';
+  personality_selector = nullptr;
+  session_start_time = 0;
+  start_baud = 0;
+  start_minutes_left = 0;
+  found_drop_file[0] = '\0';
+  found_drop_dir[0] = '\0';
+  release_saved_lines();
+  dropfile_line[0] = '\0';
+  caller_charset[0] = '\0';
+  clear_start_notes();
+  stop_pause_request = 0;
+  last_activity_time = 0;
+  next_minute_time = 0;
+  sysop_shell_active = 0;
+}
+
 }  // namespace kestrix

@@ -22,6 +22,7 @@
 //   start-up notes       add_start_note, start_note, clear_start_notes
 //   kernel               stop_pause_request, last_activity_time,
 //                        next_minute_time, sysop_shell_active
+//   reset                reset_library_state
 #pragma once
 
 #include <cstddef>
@@ -180,5 +181,12 @@ extern int64_t last_activity_time;
 extern int64_t next_minute_time;
 // The kernel is running the sysop's shell, so the time away is not charged.
 extern uint8_t sysop_shell_active;
+
+// --- Reset ---
+
+// Every variable above back to its initial value, the saved lines released:
+// the state of a process that has not started a session. For tests,
+// benchmarks and fuzz targets, through reset_library (door/session/).
+void reset_library_state();
 
 }  // namespace kestrix

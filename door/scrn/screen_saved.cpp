@@ -4,7 +4,7 @@
 
 namespace kestrix {
 
-phys_text_info saved_screen_state = {1, 1, 80, 25, 7, 1, 1};  // grey on black
+phys_text_info saved_screen_state = kWholeScreenState;
 
 }  // namespace kestrix
 

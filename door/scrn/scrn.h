@@ -132,9 +132,10 @@ void kx_save_screen_state();
 void kx_restore_screen_state();
 
 namespace kestrix {
-// The one saved record; until the first save it describes the whole screen
-// as set-up leaves it. The status line moves its cursor row when it makes
-// room for itself.
+// The whole screen in grey on black, the cursor home: as set-up leaves it.
+constexpr phys_text_info kWholeScreenState = {1, 1, 80, 25, 7, 1, 1};
+// The one saved record; until the first save it is kWholeScreenState. The
+// status line moves its cursor row when it makes room for itself.
 extern phys_text_info saved_screen_state;
 }  // namespace kestrix
 

@@ -30,7 +30,7 @@ constexpr uint8_t kCallerWantsClear = 0x02;  // bit 1 of caller_flags
 constexpr std::string_view kRipResetWindows = "!|*";
 // Text window 0,0 to 79,22, wrap on, font size 2: leaves the status rows free.
 constexpr std::string_view kRipTextWindow = "!|w0000270M12";
-constexpr std::string_view kFormFeed = "\x0c";
+constexpr char kFormFeedText[] = {static_cast<char>(kFormFeed), '\0'};
 
 bool preference_known() {
   return kx_control.exitinfo_loaded != 0 || kx_control.dropfile_kind == kDropCustom;
@@ -45,7 +45,7 @@ size_t build_clear_commands(bool rip, bool rip_keep_text_window,
     commands[count++] = kRipResetWindows;
     if (!rip_keep_text_window) commands[count++] = kRipTextWindow;
   }
-  commands[count++] = kFormFeed;
+  commands[count++] = kFormFeedText;
   return count;
 }
 

@@ -1,0 +1,86 @@
+#include "tests/harness/fake_session.h"
+
+#include <stdexcept>
+
+#include "door/com/uart_port.h"
+#include "door/kestrix.h"
+#include "door/session/library_reset.h"
+
+namespace harness {
+namespace {
+
+// The internal driver's record as at program start; its rings are the
+// driver's to keep across opens.
+void reset_uart_keeping_rings() {
+  kestrix::uart_port fresh = {};
+  fresh.rx_ring = kestrix::uart.rx_ring;
+  fresh.rx_size = kestrix::uart.rx_size;
+  fresh.tx_ring = kestrix::uart.tx_ring;
+  fresh.tx_size = kestrix::uart.tx_size;
+  kestrix::uart = fresh;
+}
+
+}  // namespace
+
+void reset_library() {
+  kestrix::reset_library();
+  reset_uart_keeping_rings();
+}
+
+LocalSession::LocalSession(void (*preset)()) {
+  reset_library();
+  kx_control.force_local = 1;
+  if (preset) preset();
+  kx_open_session();
+}
+
+LocalSession::~LocalSession() { reset_library(); }
+
+const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "Fossil" : "Uart"; }
+
+void DriverIdle::wait(int max_ms) {
+  ++waits;
+  host::bus().service();
+  host::fossil().service();
+  clock_.advance_ms(max_ms > 0 ? max_ms : 1);
+  if (clock_.now_ms() > give_up_at_ms) throw std::runtime_error("the door waited for ever");
+}
+
+RemoteSession::RemoteSession(Driver driver, void (*preset)(), const LineWrap& wrap) {
+  reset_library();
+  if (wrap) wrapped_ = wrap(line);
+  ports_.attach(0, wrapped_ ? wrapped_.get() : &line, false);
+  host::Services mine;
+  mine.serial_ports = &ports_;
+  mine.fossil = &fossil_;
+  mine.bus = driver == Driver::kUart ? static_cast<host::Bus*>(&pc_bus_) : &empty_bus_;
+  mine.idle = &idle;
+  services_ = std::make_unique<host::fake::ScopedServices>(mine);
+
+  // What a BBS that hands the door its caller in presets would give: no
+  // drop file to read, the caller on COM1 at the locked rate.
+  kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
+  kx_control.baud = kBaud;
+  kx_control.port_number = 0;
+  kx_control.caller_minutes_left = 60;
+  kx_control.caller_ansi = 1;
+  kx_control.fossil_disabled = driver == Driver::kUart;
+  if (preset) preset();
+  kx_open_session();
+}
+
+RemoteSession::~RemoteSession() {
+  if (kestrix::session_started) kx_port_close();  // an ended session has closed it
+  services_.reset();
+  reset_library();
+}
+
+std::string RemoteSession::caller_got() {
+  for (int turn = 0; turn < 100 && kestrix::session_started; ++turn) {
+    if (kx_port_output_pending() == 0) break;
+    idle.wait(1);
+  }
+  return line.written;
+}
+
+}  // namespace harness

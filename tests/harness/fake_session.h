@@ -1,0 +1,113 @@
+// One way for tests, benchmarks and fuzz targets to start the library: the
+// library reset to a fresh process's state, the fake host installed, and
+// the real session start run on it.
+//
+// LocalSession is a door started at the console with no drop file (as
+// "LocalMode" starts one): 60 minutes, ANSI, the local screen set up with
+// the status line, the input buffer allocated, the exit hook registered
+// with the fake process. RemoteSession is a caller on COM1 at 38400 bit/s
+// over a fake line, through the FOSSIL service or the internal UART driver
+// on the PC bus models; its idle wait gives both drivers their turn and
+// moves the fake clock, as the host's own wait does.
+//
+// A preset, when given, runs after the reset and before session start, as
+// a door's main sets fields before kx_open_session. Both forget the session
+// when they go (reset_library again); an ended session (ExitCalled) is
+// fine. Make one per test; they do not nest.
+//
+// The session's line can be wrapped (FaultyLine) before it starts: pass a
+// wrap function that takes the fake line and makes the line to use, which
+// the session keeps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/bus.h"
+#include "host/fake/fake_host.h"
+#include "host/fake/fake_line.h"
+#include "host/fossil_service.h"
+#include "host/idle.h"
+#include "host/pc_bus.h"
+
+namespace harness {
+
+// Puts the library back into the state of a process that started no session.
+void reset_library();
+
+class LocalSession {
+ public:
+  explicit LocalSession(void (*preset)() = nullptr);
+  ~LocalSession();
+  LocalSession(const LocalSession&) = delete;
+  LocalSession& operator=(const LocalSession&) = delete;
+
+  host::fake::FakeHost fake;
+};
+
+enum class Driver { kFossil, kUart };
+const char* driver_name(Driver driver);
+
+// Sleeping lets the drivers move bytes, then the time passes. A door that
+// sleeps past give_up_at_ms throws instead of waiting for ever.
+class DriverIdle : public host::Idle {
+ public:
+  explicit DriverIdle(host::fake::FakeClock& clock) : clock_(clock) {}
+  void wait(int max_ms) override;
+  void add_source(int, short) override {}
+  void remove_source(int) override {}
+
+  int64_t give_up_at_ms = INT64_MAX;
+  int waits = 0;
+
+ private:
+  host::fake::FakeClock& clock_;
+};
+
+// Nothing on the bus: a FOSSIL session must have no UART model that would
+// read the caller's line behind the service's back.
+class EmptyBus : public host::Bus {
+ public:
+  uint8_t inp(uint16_t) override { return 0xFF; }
+  void outp(uint16_t, uint8_t) override {}
+  void disable() override { enabled_ = false; }
+  void enable() override { enabled_ = true; }
+  bool interrupts_enabled() override { return enabled_; }
+  host::InterruptHandler get_vector(uint8_t) override { return nullptr; }
+  void set_vector(uint8_t, host::InterruptHandler) override {}
+  uint16_t bios_com_address(int) override { return 0; }
+  void service() override {}
+
+ private:
+  bool enabled_ = true;
+};
+
+class RemoteSession {
+ public:
+  static constexpr uint32_t kBaud = 38400;
+  using LineWrap = std::function<std::unique_ptr<host::Line>(host::fake::FakeLine&)>;
+
+  explicit RemoteSession(Driver driver, void (*preset)() = nullptr, const LineWrap& wrap = nullptr);
+  ~RemoteSession();
+  RemoteSession(const RemoteSession&) = delete;
+  RemoteSession& operator=(const RemoteSession&) = delete;
+
+  // What the caller has received, once the driver has sent what it holds.
+  std::string caller_got();
+
+  host::fake::FakeHost fake;
+  host::fake::FakeLine line{"COM1 line"};
+  DriverIdle idle{fake.clock};
+
+ private:
+  std::unique_ptr<host::Line> wrapped_;
+  host::fake::FakeSerialPorts ports_;
+  host::FossilService fossil_;
+  host::PcBus pc_bus_;
+  EmptyBus empty_bus_;
+  std::unique_ptr<host::fake::ScopedServices> services_;
+};
+
+}  // namespace harness

@@ -1,0 +1,70 @@
+// The shared way to start the library: a local and a remote session run the
+// real session start on the fake host, and going leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "door/base/base.h"
+#include "door/base/library_state.h"
+#include "door/com/port_internal.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "tests/harness/fake_session.h"
+
+namespace {
+
+using harness::Driver;
+
+std::string screen_row(int row) {
+  std::string text;
+  for (int column = 0; column < 80; ++column) text += static_cast<char>(phys_buffer[(row - 1) * 160 + column * 2]);
+  return text;
+}
+
+TEST(FakeSession, ALocalSessionIsStartedBySessionStartItself) {
+  {
+    harness::LocalSession session([] { std::strcpy(kx_control.caller_name, "Ann Local"); });
+    EXPECT_EQ(kestrix::session_started, 1);
+    EXPECT_EQ(kx_control.baud, 0u) << "local: nothing goes to a port";
+    EXPECT_EQ(kx_control.caller_minutes_left, 60);
+    EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropNone);
+    EXPECT_NE(kx_control.active_status_drawer, nullptr);
+    EXPECT_NE(screen_row(24).find("Ann Local"), std::string::npos) << "the status line names the caller";
+    EXPECT_EQ(session.fake.process.exit_list.size(), 1u) << "the exit hook is registered";
+    kx_write_text("hello");
+    EXPECT_EQ(screen_row(1).substr(0, 5), "hello");
+  }
+  EXPECT_EQ(kestrix::session_started, 0) << "the session is forgotten";
+  EXPECT_EQ(kx_control.caller_name[0], '\0');
+  EXPECT_EQ(kestrix::exit_hook_pending, 1);
+}
+
+TEST(FakeSession, TwoSessionsInARowStartTheSame) {
+  for (int run = 0; run < 2; ++run) {
+    harness::LocalSession session;
+    kx_control.caller_minutes_left = 5;  // what one test changes the next never sees
+    EXPECT_EQ(kestrix::session_started, 1) << "run " << run;
+    EXPECT_EQ(session.fake.process.exit_list.size(), 1u) << "run " << run;
+  }
+  harness::LocalSession again;
+  EXPECT_EQ(kx_control.caller_minutes_left, 60);
+}
+
+class RemoteFakeSession : public ::testing::TestWithParam<Driver> {};
+
+TEST_P(RemoteFakeSession, TheCallerGetsWhatTheDoorWrites) {
+  harness::RemoteSession session(GetParam());
+  EXPECT_EQ(kx_control.baud, harness::RemoteSession::kBaud);
+  EXPECT_EQ(kx_control.port_driver, GetParam() == Driver::kFossil ? kestrix::kDriverFossil : kestrix::kDriverUart);
+  session.line.feed("y");
+  kx_write_text("Hello, caller");
+  EXPECT_NE(session.caller_got().find("Hello, caller"), std::string::npos);
+  EXPECT_EQ(kx_read_key(1), 'y');
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDrivers, RemoteFakeSession, ::testing::Values(Driver::kFossil, Driver::kUart),
+                         [](const auto& info) { return std::string(harness::driver_name(info.param)); });
+
+}  // namespace
