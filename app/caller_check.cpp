@@ -131,6 +131,8 @@ void apply_launch_options(const LaunchOptions& options) {
   kx_copy_text(kx_control.launch_dropfile, options.dropfile.c_str(), sizeof kx_control.launch_dropfile);
   kx_copy_text(kx_control.launch_line, options.line.c_str(), sizeof kx_control.launch_line);
   kx_control.launch_node = static_cast<uint16_t>(options.node);
+  kx_control.launch_charset = options.charset;
+  kx_control.launch_profile = options.profile;
   if (options.local) kx_control.force_local = 1;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "door/kestrix.h"
+
 namespace tarnwell {
 namespace {
 
@@ -80,6 +82,23 @@ bool take_local(Parsing& p, std::string_view) {
   return true;
 }
 
+// The library's names ("cp437", "utf-8", "detect"; "pc", "modern").
+bool take_charset(Parsing& p, std::string_view value) {
+  const uint8_t charset = kx_charset_named(std::string(value).c_str());
+  if (charset == 0xFF || charset == KX_CHARSET_AUTO)
+    return fail(p, "The character set must be cp437, utf-8 or detect, not \"" + std::string(value) + "\".");
+  p.options.charset = charset;
+  return true;
+}
+
+bool take_terminal(Parsing& p, std::string_view value) {
+  const uint8_t profile = kx_profile_named(std::string(value).c_str());
+  if (profile == 0xFF || profile == KX_PROFILE_AUTO)
+    return fail(p, "The terminal must be pc or modern, not \"" + std::string(value) + "\".");
+  p.options.profile = profile;
+  return true;
+}
+
 bool take_help(Parsing& p, std::string_view) {
   p.options.action = LaunchOptions::Action::kHelp;
   return true;
@@ -97,6 +116,8 @@ constexpr OptionSpec kOptions[] = {
     {0, "no-telnet", nullptr, "the socket of --socket carries plain bytes, no telnet", take_no_telnet},
     {0, "line", "LINE", "the caller's line, as KESTRIX_COM1 takes it (stdio, fd:N, connect:HOST:PORT, ...)", take_line},
     {'l', "local", nullptr, "a local session at this console, without a drop file", take_local},
+    {0, "charset", "SET", "the caller's character set: cp437, utf-8, or detect (ask the terminal)", take_charset},
+    {0, "terminal", "KIND", "the caller's terminal: pc (BBS terminals) or modern (xterm and the like)", take_terminal},
     {'h', "help", nullptr, "show this help and exit", take_help},
     {'V', "version", nullptr, "show the version and exit", take_version},
 };

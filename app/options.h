@@ -9,6 +9,7 @@
 // Offers: LaunchOptions, parse_options, usage_text, help_text
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tarnwell {
@@ -23,6 +24,8 @@ struct LaunchOptions {
   long node = 0;            // 0 = not given
   std::string line;         // the caller's line as KESTRIX_COM<n> names one
   bool local = false;
+  uint8_t charset = 0;      // KX_CHARSET_*; 0 (AUTO) = not given
+  uint8_t profile = 0;      // KX_PROFILE_*; 0 (AUTO) = not given
 };
 
 // Reads argv[1..argc-1].

@@ -18,6 +18,7 @@
 #include "door/session/config.h"     // configuration file
 #include "door/term/colour.h"        // colour descriptions
 #include "door/session/log.h"        // log
+#include "door/session/caller_terminal.h"  // the caller's character set and terminal
 #include "door/kernel/kernel.h"      // kernel step
 #include "door/kernel/status.h"      // status line and screen state
 #include "door/kernel/chat.h"        // sysop page and chat

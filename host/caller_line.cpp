@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "host/caller_terminal.h"
+#include "host/clock.h"
+#include "host/host.h"
 
 namespace host {
 namespace {
@@ -62,7 +64,10 @@ void CallerLine::discard_output() {
 
 size_t CallerLine::read(uint8_t* buffer, size_t size) {
   CallerTerminal& terminal = caller_terminal();
-  const bool collecting = terminal.collect_position_reports;
+  if (terminal.collect_reports_until_ms != 0 && clock().coarse_ms() >= terminal.collect_reports_until_ms) {
+    terminal.collect_reports_until_ms = 0;
+  }
+  const bool collecting = terminal.collect_reports_until_ms != 0;
   const bool utf8 = terminal.charset == CallerCharset::kUtf8;
   if (!collecting && !utf8 && keys_.empty() && !reports_.holding()) return inner_->read(buffer, size);
 

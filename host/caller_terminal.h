@@ -20,9 +20,10 @@ struct CallerTerminal {
   CallerCharset charset = CallerCharset::kCp437;
   TerminalProfile profile = TerminalProfile::kPc;
 
-  // While set, cursor position reports (ESC [ row ; column R) are taken out
-  // of the caller's input and kept below.
-  bool collect_position_reports = false;
+  // Until this time (host clock milliseconds), cursor position reports
+  // (ESC [ row ; column R) are taken out of the caller's input and kept
+  // below; 0 when they are not.
+  int64_t collect_reports_until_ms = 0;
   uint32_t position_reports = 0;  // reports taken so far
   uint16_t report_row = 0;        // the last one, 1-based
   uint16_t report_column = 0;
@@ -34,6 +35,8 @@ struct CallerTerminal {
   uint16_t window_rows = 0;
   char terminal_type[41] = "";
   uint32_t telnet_reports = 0;  // goes up with every report
+  // No answer to our window-size and terminal-type requests is outstanding.
+  bool telnet_settled = false;
 };
 
 CallerTerminal& caller_terminal();

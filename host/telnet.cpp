@@ -181,6 +181,13 @@ void TelnetFilter::subnegotiation() {
   }
 }
 
+bool TelnetFilter::settled() const {
+  const OptionState& window = options_[kWindowSize];
+  const OptionState& type = options_[kTerminalType];
+  if (window.remote == kWantYes || type.remote == kWantYes) return false;
+  return type.remote != kYes || terminal_type_[0] != '\0';
+}
+
 void TelnetFilter::send(uint8_t verb, uint8_t option, std::vector<uint8_t>* replies) {
   replies->insert(replies->end(), {kIac, verb, option});
 }

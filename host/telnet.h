@@ -86,6 +86,9 @@ class TelnetFilter {
   const char* terminal_type() const { return terminal_type_; }
   // Goes up by one whenever a report above changes.
   uint32_t reports() const { return reports_; }
+  // No answer to our NAWS and TTYPE requests is outstanding (refused
+  // counts as an answer).
+  bool settled() const;
 
   static constexpr size_t kTerminalTypeMax = 40;
 

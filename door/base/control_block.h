@@ -75,6 +75,22 @@ enum : int {
   KX_FRAME_CHAR_COUNT = 6,
 };
 
+// The caller's character set and terminal profile (caller_charset,
+// terminal_profile and their launch_ forms). AUTO leaves the choice to the
+// drop file, the telnet client's terminal type and a probe of the terminal;
+// DETECT always probes.
+enum : uint8_t {
+  KX_CHARSET_AUTO = 0,
+  KX_CHARSET_CP437 = 1,
+  KX_CHARSET_UTF8 = 2,
+  KX_CHARSET_DETECT = 3,
+};
+enum : uint8_t {
+  KX_PROFILE_AUTO = 0,    // modern for UTF-8 callers, PC for the others
+  KX_PROFILE_PC = 1,      // ANSI as a PC terminal (ANSI.SYS, BBS terminals) shows it
+  KX_PROFILE_MODERN = 2,  // xterm and its kin: clear from the top, PC-style wrap
+};
+
 // Values of last_error.
 enum : uint16_t {
   KX_ERR_NO_MEMORY = 1,
@@ -106,6 +122,14 @@ struct kx_control_record {
   char launch_dropfile[256];  // a drop file or the directory searched first; empty = none
   char launch_line[128];      // the caller's line as KESTRIX_COM<n> takes it; empty = none
   uint16_t launch_node;       // 0 = none given
+  uint8_t launch_charset;     // KX_CHARSET_*; AUTO = none given
+  uint8_t launch_profile;     // KX_PROFILE_*; AUTO = none given
+
+  // --- The caller's terminal: what the application or the configuration
+  // asks for before the session starts (KX_CHARSET_*, KX_PROFILE_*), and
+  // what session start chose once it has (CP437 or UTF8, PC or MODERN) ---
+  uint8_t caller_charset;
+  uint8_t terminal_profile;
 
   // --- System and sysop ---
   char board_name[40];

@@ -6,17 +6,26 @@
 //   CriticalErrorlevel n   the exit code of a start-up error the door cannot
 //                          get past (critical_errorlevel)
 //   LogNodeNumber          each log line names its node, for shared logs
+//   CallerCharset name     the caller's character set: CP437, UTF-8, Detect
+//                          or Auto (caller_terminal.h)
+//   TerminalProfile name   the caller's terminal: PC, Modern or Auto
 //
 // Offers: apply_extra_keyword.
 #include <cstring>
 
 #include "door/base/control_block.h"
 #include "door/base/library_state.h"
+#include "door/session/caller_terminal.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
 
 namespace kestrix {
 namespace {
+
+// A name the door does not know leaves the choice to the door, as no key.
+void take_known(uint8_t value, uint8_t* field) {
+  if (value != 0xFF) *field = value;
+}
 
 struct extra_keyword {
   const char* keyword;  // upper case, as the reader hands keywords on
@@ -27,6 +36,9 @@ constexpr extra_keyword kExtraKeywords[] = {
     {"CRITICALERRORLEVEL",
      [](const char* value) { kx_control.critical_errorlevel = static_cast<uint8_t>(config_number(value)); }},
     {"LOGNODENUMBER", [](const char*) { log_node_numbers = 1; }},
+    {"CALLERCHARSET", [](const char* value) { take_known(kx_charset_named(value), &kx_control.caller_charset); }},
+    {"TERMINALPROFILE",
+     [](const char* value) { take_known(kx_profile_named(value), &kx_control.terminal_profile); }},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
 #include "door/session/session.h"
+#include "door/session/caller_terminal.h"
 #include "door/util/util.h"
 #include "host/clock.h"
 #include "host/files.h"

@@ -17,6 +17,7 @@
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
 #include "door/session/dropfile.h"
+#include "door/session/caller_terminal.h"
 #include "door/session/session.h"
 #include "door/term/input_buffer.h"
 #include "door/term/output.h"
@@ -148,6 +149,7 @@ void finish_session_start() {
   // A BBS or a sysop that ends the door with a signal must still get the
   // drop file back: the signal ends the process through the exit list.
   host::process().watch_signals();
+  setup_caller_terminal();
   if (kx_control.after_start_hook) kx_control.after_start_hook();
   if (kx_control.caller_rip) kx_clear_screen();
 }

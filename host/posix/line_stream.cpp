@@ -366,6 +366,7 @@ void StreamLine::queue_replies() {
 }
 
 void StreamLine::publish_telnet_reports() {
+  caller_terminal().telnet_settled = filter_.settled();
   if (filter_.reports() == reports_published_) return;
   reports_published_ = filter_.reports();
   CallerTerminal& terminal = caller_terminal();

@@ -32,6 +32,9 @@ class RemoteBbs : public BbsDirectory {
     set_line("DOOR.SYS", 2, "38400");
     set_line("DOOR.SYS", 5, "38400");  // the rate the door talks at
     if (driver.no_fossil) add_config("NoFossil");
+    // The scripted caller answers no terminal probe; it is a CP437 caller
+    // (the probe has end-to-end tests of its own).
+    add_config("CallerCharset CP437");
   }
   void add_config(const std::string& line) { add_line("TARNWELL.CFG", line); }
 };

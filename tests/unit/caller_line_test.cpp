@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/caller_terminal.h"
+#include "host/fake/fake_host.h"
 #include "host/fake/fake_line.h"
 
 namespace host {
@@ -24,6 +25,7 @@ class CallerLineTest : public ::testing::Test {
     return buffer;
   }
 
+  fake::FakeHost host_;
   fake::FakeLine inner_;
   CallerLine line_{&inner_};
 };
@@ -70,7 +72,7 @@ TEST_F(CallerLineTest, WhatTheLineCannotTakeYetIsCarried) {
 
 TEST_F(CallerLineTest, PositionReportsAreCollectedWhileAsked) {
   CallerTerminal& terminal = caller_terminal();
-  terminal.collect_position_reports = true;
+  terminal.collect_reports_until_ms = host_.clock.now_ms() + 1000;
   inner_.feed("y\x1b[");
   EXPECT_EQ(read(), "y");
   inner_.feed("25;80Rn\x1b");
@@ -79,7 +81,7 @@ TEST_F(CallerLineTest, PositionReportsAreCollectedWhileAsked) {
   EXPECT_EQ(terminal.report_row, 25);
   EXPECT_EQ(terminal.report_column, 80);
   // Collection over: the Esc that was held is the caller's.
-  terminal.collect_position_reports = false;
+  host_.clock.advance_ms(1000);
   inner_.feed("x\x1b[2;2R");
   EXPECT_EQ(read(), "\x1bx\x1b[2;2R");
   EXPECT_EQ(terminal.position_reports, 1u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "door/kestrix.h"
 
 namespace {
 
@@ -96,6 +97,37 @@ TEST(Options, MistakesAreErrorsThatSayWhatWasWrong) {
     EXPECT_EQ(o.action, Action::kError) << *c.args.begin();
     EXPECT_THAT(o.error, HasSubstr(c.said)) << *c.args.begin();
   }
+}
+
+TEST(Options, CallersCharacterSetAndTerminal) {
+  static const struct {
+    std::initializer_list<const char*> args;
+    uint8_t charset, profile;
+    const char* error;  // null when the line is fine
+  } cases[] = {
+      {{}, KX_CHARSET_AUTO, KX_PROFILE_AUTO, nullptr},
+      {{"--charset", "utf-8"}, KX_CHARSET_UTF8, KX_PROFILE_AUTO, nullptr},
+      {{"--charset=CP437", "--terminal=modern"}, KX_CHARSET_CP437, KX_PROFILE_MODERN, nullptr},
+      {{"--charset", "detect", "--terminal", "PC"}, KX_CHARSET_DETECT, KX_PROFILE_PC, nullptr},
+      {{"--charset=latin1"}, 0, 0, "cp437, utf-8 or detect, not \"latin1\""},
+      {{"--charset=auto"}, 0, 0, "not \"auto\""},
+      {{"--terminal", "vt52"}, 0, 0, "pc or modern, not \"vt52\""},
+      {{"--charset"}, 0, 0, "needs a value"},
+  };
+  for (const auto& c : cases) {
+    const LaunchOptions o = parse(c.args);
+    const std::string name = c.args.size() ? *c.args.begin() : "nothing";
+    if (c.error != nullptr) {
+      EXPECT_EQ(o.action, Action::kError) << name;
+      EXPECT_THAT(o.error, HasSubstr(c.error)) << name;
+      continue;
+    }
+    EXPECT_EQ(o.action, Action::kRun) << name << ": " << o.error;
+    EXPECT_EQ(o.charset, c.charset) << name;
+    EXPECT_EQ(o.profile, c.profile) << name;
+  }
+  EXPECT_THAT(tarnwell::help_text(), HasSubstr("--charset SET"));
+  EXPECT_THAT(tarnwell::help_text(), HasSubstr("--terminal KIND"));
 }
 
 TEST(Options, HelpListsEveryOptionAndUsageNamesTheForm) {
