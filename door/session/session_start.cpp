@@ -146,9 +146,6 @@ void finish_session_start() {
     host::process().at_exit(session_exit_hook);
     exit_hook_pending = 0;
   }
-  // A BBS or a sysop that ends the door with a signal must still get the
-  // drop file back: the signal ends the process through the exit list.
-  host::process().watch_signals();
   setup_caller_terminal();
   if (kx_control.after_start_hook) kx_control.after_start_hook();
   if (kx_control.caller_rip) kx_clear_screen();
@@ -161,6 +158,11 @@ void second_phase() {
     Running() { second_phase_running = true; }
     ~Running() { second_phase_running = false; }
   } running;
+  // A BBS or a sysop that ends the door with a signal must still get the
+  // drop file back: the signal ends the process through the exit list, which
+  // gets the session end once it is registered below. From here on a full
+  // disk or a file-size limit is a write error, not a death.
+  host::process().watch_signals();
   detect_multitasker();
   clear_start_notes();
   dropfile_line[0] = '\0';

@@ -49,6 +49,13 @@ class BbsDirectory : public TempDir {
     env.push_back(dump_env());
     return run_door(path(), {"TARNWELL.CFG"}, env, timeout_seconds);
   }
+  // A run whose files may grow to `bytes` at most (ulimit -f): a disk that
+  // fills up under the door.
+  DoorRun run_with_file_size_limit(long bytes, const std::vector<std::string>& environment = {}) const {
+    std::vector<std::string> env = environment;
+    env.push_back(dump_env());
+    return DoorProcess(path(), {"TARNWELL.CFG"}, env, bytes).wait();
+  }
   // The door started in the background, for tests that act while it runs.
   std::unique_ptr<DoorProcess> start(const std::vector<std::string>& environment = {}) const {
     std::vector<std::string> env = environment;

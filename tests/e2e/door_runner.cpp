@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ std::string dos_lines(const std::vector<std::string>& lines) {
 }
 
 DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, long file_size_limit) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -63,6 +64,10 @@ DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::st
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
     if (chdir(directory.c_str()) != 0) _exit(127);
+    if (file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp",
                                     "TZ=UTC"};
     for (const std::string& entry : environment) env.push_back(entry);

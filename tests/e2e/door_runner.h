@@ -42,8 +42,9 @@ DoorRun run_door(const std::string& directory, const std::vector<std::string>& a
 // (signals at a chosen moment). The destructor kills a door still running.
 class DoorProcess {
  public:
+  // `file_size_limit` (bytes, as ulimit -f sets it) when not negative.
   DoorProcess(const std::string& directory, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment = {});
+              const std::vector<std::string>& environment = {}, long file_size_limit = -1);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
