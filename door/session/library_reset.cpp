@@ -11,6 +11,7 @@
 #include "door/scrn/scrn.h"
 #include "door/session/config_internal.h"
 #include "door/term/colour.h"
+#include "door/term/emulator.h"
 #include "door/term/input_buffer.h"
 
 namespace kestrix {
@@ -25,6 +26,7 @@ void reset_library() {
   saved_screen_state = kWholeScreenState;
   multitasker_kind = kMultitaskerNone;
   reset_config_state();
+  emulator_reset();
 }
 
 }  // namespace kestrix

@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "door/base/library_state.h"
 #include "door/com/uart_port.h"
 #include "door/kestrix.h"
+#include "door/scrn/scrn.h"
 #include "door/session/library_reset.h"
 
 namespace harness {
@@ -27,11 +29,19 @@ void reset_library() {
   reset_uart_keeping_rings();
 }
 
-LocalSession::LocalSession(void (*preset)()) {
+LocalSession::LocalSession(void (*preset)(), Quiet quiet) {
   reset_library();
   kx_control.force_local = 1;
+  if (quiet == Quiet::kYes) {
+    kx_control.inhibit_flags = KX_INHIBIT_CARRIER_CHECK | KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
+  }
   if (preset) preset();
   kx_open_session();
+  if (quiet == Quiet::kNo) return;
+  kx_control.inactivity_seconds = 0;
+  kx_control.status_line_on = 0;
+  kestrix::next_minute_time = INT64_MAX;  // no minute of the caller's time passes
+  phys_setup();
 }
 
 LocalSession::~LocalSession() { reset_library(); }

@@ -10,6 +10,10 @@
 // on the PC bus models; its idle wait gives both drivers their turn and
 // moves the fake clock, as the host's own wait does.
 //
+// A quiet local session is the same with nothing the kernel could do to a
+// test of output or input: no carrier check, no time limit, no inactivity
+// limit, no local keyboard, no status line, and a blank whole screen.
+//
 // A preset, when given, runs after the reset and before session start, as
 // a door's main sets fields before kx_open_session. Both forget the session
 // when they go (reset_library again); an ended session (ExitCalled) is
@@ -37,9 +41,11 @@ namespace harness {
 // Puts the library back into the state of a process that started no session.
 void reset_library();
 
+enum class Quiet { kNo, kYes };
+
 class LocalSession {
  public:
-  explicit LocalSession(void (*preset)() = nullptr);
+  explicit LocalSession(void (*preset)() = nullptr, Quiet quiet = Quiet::kNo);
   ~LocalSession();
   LocalSession(const LocalSession&) = delete;
   LocalSession& operator=(const LocalSession&) = delete;

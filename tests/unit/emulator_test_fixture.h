@@ -1,8 +1,7 @@
-// What the emulator's and the display files' tests share: a fake host with
-// the local screen set up on a blank 80 x 25 page, a started local session
-// with the default texts and colours whose kernel has nothing to end (no
-// time limit, no inactivity limit, no status line), the control block and
-// the library variables put back after every test, and readers of the
+// What the emulator's and the display files' tests share: the harness's
+// local session with the local screen set up on a blank 80 x 25 page, a
+// kernel that has nothing to end (no time limit, no inactivity limit, no
+// status line), the library forgotten after every test, and readers of the
 // page's cells.
 //
 // Keys: the kernel reads the fake keyboard at every step, as it reads the
@@ -26,6 +25,7 @@
 #include "door/term/input_buffer.h"
 #include "host/cp437.h"
 #include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace emulator_test {
 
@@ -40,46 +40,16 @@ inline void step_hook() {
 class EmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    saved_session_started_ = kestrix::session_started;
-    saved_next_minute_ = kestrix::next_minute_time;
-    std::memset(&kx_control, 0, sizeof kx_control);
-    kestrix::kernel::kernel_state = {};
-    kestrix::session_started = 1;
-    kestrix::stop_pause_request = 0;
-    kestrix::next_minute_time = INT64_MAX / 2;
-    kestrix::set_default_texts();
-    kestrix::apply_default_colours();
-    for (const auto& entry : kestrix::kPagePromptKeyDefaults) kx_control.*entry.field = entry.value;
-    ASSERT_TRUE(kestrix::input_buffer_allocate(0));
-
-    kx_control.baud = 0;
-    kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_CARRIER_CHECK;
+    kx_control.inactivity_seconds = 0;
+    kx_control.status_line_on = 0;
     kx_control.caller_minutes_left = 600;
-    kx_control.caller_keyboard_on = 1;
-    kx_control.caller_ansi = 1;
-    kx_control.caller_screen_rows = 23;
-    kx_control.more_prompts_on = 1;
-    kx_control.stop_key_honoured = 1;
-    kx_control.pause_key_honoured = 1;
-    kx_control.send_files_raw = 1;
-    kx_control.current_attribute = -1;
     kx_control.kernel_step_hook = step_hook;
+    kestrix::next_minute_time = INT64_MAX / 2;
     on_step = nullptr;
     steps = 0;
     phys_setup();
-    kestrix::emulator_reset();
   }
-  void TearDown() override {
-    on_step = nullptr;
-    kestrix::input_buffer_flush();
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-    kestrix::kernel::kernel_state = {};
-    kestrix::session_started = saved_session_started_;
-    kestrix::next_minute_time = saved_next_minute_;
-    kestrix::stop_pause_request = 0;
-    kestrix::emulator_reset();
-  }
+  void TearDown() override { on_step = nullptr; }
 
   // Absolute, 1-based, as on the full-screen window.
   static uint8_t glyph(int column, int row) {
@@ -123,12 +93,11 @@ class EmulatorTest : public ::testing::Test {
     return keys;
   }
 
-  host::fake::FakeHost fake;
-
- private:
-  kx_control_record saved_control_;
-  uint8_t saved_session_started_ = 0;
-  int64_t saved_next_minute_ = 0;
+  // A local session whose kernel reads the fake keyboard but ends nothing:
+  // no time limit, no carrier check (and, set above, no inactivity limit
+  // and no status line).
+  harness::LocalSession session{[] { kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_CARRIER_CHECK; }};
+  host::fake::FakeHost& fake = session.fake;
 };
 
 }  // namespace emulator_test

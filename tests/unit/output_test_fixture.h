@@ -1,8 +1,7 @@
-// What the output, formatted output and input tests share: a local session
-// on the fake host, with the local screen set up on a blank page, the input
-// buffer allocated, and a kernel step that can do nothing to the test (no
-// carrier check, no time limit, no inactivity limit, no local keyboard, no
-// status line). Kernel steps are counted through kernel_step_hook.
+// What the output, formatted output and input tests share: the harness's
+// quiet local session (a blank page, a kernel step that can do nothing to
+// the test), ANSI without AVATAR, RIP or page prompts, the input buffer
+// allocated. Kernel steps are counted through kernel_step_hook.
 //
 // The caller's side of a local session receives nothing, so the bytes a
 // remote caller would get are checked through the builders in
@@ -22,49 +21,23 @@
 #include "door/session/config.h"
 #include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace term_test {
 
 class TermTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    saved_started_ = kestrix::session_started;
-    saved_next_minute_ = kestrix::next_minute_time;
-    saved_activity_ = kestrix::last_activity_time;
-    saved_stop_ = kestrix::colour_parse_stop;
-
-    kestrix::session_started = 1;
-    kestrix::next_minute_time = INT64_MAX;  // no minute of the caller's time passes
-    kestrix::fill_empty_tables();           // the colour words
-    kx_control.baud = 0;
-    kx_control.inhibit_flags =
-        KX_INHIBIT_CARRIER_CHECK | KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
-    kx_control.inactivity_seconds = 0;
-    kx_control.status_line_on = 0;
-    kx_control.caller_keyboard_on = 1;
-    kx_control.caller_ansi = 1;
     kx_control.caller_avatar = 0;
     kx_control.caller_rip = 0;
     kx_control.full_colour_codes = 0;
-    kx_control.current_attribute = -1;
+    kx_control.more_prompts_on = 0;
     kx_control.colour_delimiter_char = '`';
     kx_control.attribute_code_char = '@';
-    kx_control.last_error = 0;
     kx_control.kernel_step_hook = count_step;
     steps = 0;
     step_action = nullptr;
-    phys_setup();
     ASSERT_TRUE(kestrix::input_buffer_allocate(64));
-  }
-
-  void TearDown() override {
-    kestrix::input_buffer_flush();
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-    kestrix::session_started = saved_started_;
-    kestrix::next_minute_time = saved_next_minute_;
-    kestrix::last_activity_time = saved_activity_;
-    kestrix::colour_parse_stop = saved_stop_;
   }
 
   // True when kx_poll calls kernel_step_hook, so that steps can be counted.
@@ -99,19 +72,15 @@ class TermTest : public ::testing::Test {
   // Run at every kernel step, after it is counted; null for none.
   static inline void (*step_action)() = nullptr;
 
-  host::fake::FakeHost fake;
+  // A quiet local session started for each test, forgotten after it.
+  harness::LocalSession session{nullptr, harness::Quiet::kYes};
+  host::fake::FakeHost& fake = session.fake;
 
  private:
   static void count_step() {
     ++steps;
     if (step_action != nullptr) step_action();
   }
-
-  kx_control_record saved_control_;
-  uint8_t saved_started_ = 0;
-  int64_t saved_next_minute_ = 0;
-  int64_t saved_activity_ = 0;
-  char saved_stop_ = 0;
 };
 
 }  // namespace term_test
