@@ -40,6 +40,12 @@ BbsDirectory::BbsDirectory() {
 
 void BbsDirectory::set_caller_record(int record) { set_line("DOOR.SYS", 26, std::to_string(record)); }
 
+void BbsDirectory::set_remote_port(int port) {
+  set_line("DOOR.SYS", 1, "COM" + std::to_string(port) + ":");
+  set_line("DOOR.SYS", 2, "38400");
+  set_line("DOOR.SYS", 5, "38400");  // the rate the door talks at
+}
+
 std::vector<std::string> BbsDirectory::lines(const std::string& name) const {
   return split(read(name), "\r\n");
 }

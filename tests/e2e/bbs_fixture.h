@@ -31,6 +31,8 @@ class BbsDirectory : public TempDir {
   BbsDirectory();  // a copy of examples/bbs
   // Points DOOR.SYS line 26 at another record of the user file.
   void set_caller_record(int record);
+  // DOOR.SYS names COM`port` at 38400 bit/s: a remote caller.
+  void set_remote_port(int port);
   // Replaces one line (1-based) of a text file with CR LF line ends.
   void set_line(const std::string& name, int line, const std::string& text);
   std::vector<std::string> lines(const std::string& name) const;

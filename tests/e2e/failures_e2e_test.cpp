@@ -18,13 +18,7 @@ using ::testing::IsEmpty;
 
 const std::string kCritical = "Critical Error [Kestrix]: ";
 
-// DOOR.SYS names a COM port at 38400 bps: a remote caller.
-void caller_on_com(BbsDirectory& bbs, int port) {
-  bbs.set_line("DOOR.SYS", 1, "COM" + std::to_string(port) + ":");
-  bbs.set_line("DOOR.SYS", 2, "38400");
-  bbs.set_line("DOOR.SYS", 5, "38400");
-}
-void caller_on_com1(BbsDirectory& bbs) { caller_on_com(bbs, 1); }
+void caller_on_com1(BbsDirectory& bbs) { bbs.set_remote_port(1); }
 
 // A COM port whose serial device this machine lacks (the door reports an
 // unmapped port the same way whether its device is missing or shows no
@@ -55,7 +49,7 @@ TEST(StartFailures, AnUnmappedComPortWithoutACallerNamesTheFix) {
   const int port = port_without_device();
   const std::string com = "COM" + std::to_string(port);
   BbsDirectory bbs;
-  caller_on_com(bbs, port);
+  bbs.set_remote_port(port);
   const DoorRun run = bbs.run();
   EXPECT_EQ(run.exit_code, 1) << run.output;
   EXPECT_THAT(run.standard_output, IsEmpty());

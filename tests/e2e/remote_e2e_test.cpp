@@ -28,9 +28,7 @@ const Driver kDrivers[] = {{"FOSSIL", false}, {"internal UART driver", true}};
 class RemoteBbs : public BbsDirectory {
  public:
   explicit RemoteBbs(const Driver& driver) {
-    set_line("DOOR.SYS", 1, "COM1:");
-    set_line("DOOR.SYS", 2, "38400");
-    set_line("DOOR.SYS", 5, "38400");  // the rate the door talks at
+    set_remote_port(1);
     if (driver.no_fossil) add_config("NoFossil");
     // The scripted caller answers no terminal probe; it is a CP437 caller
     // (the probe has end-to-end tests of its own).
