@@ -117,12 +117,18 @@ void apply_launch_options(const LaunchOptions& options) {
       std::snprintf(message, sizeof message, "%s\n%s\n", options.error.c_str(), usage_text());
       kx_critical_error(message);
     }
+    // The sysop's end of a running door's console: no session of its own.
+    case LaunchOptions::Action::kAttach:
+      std::exit(kx_attach_console(options.attach_target.c_str()));
+    case LaunchOptions::Action::kList:
+      std::exit(kx_list_consoles());
     case LaunchOptions::Action::kRun:
       break;
   }
   const char* config = options.config_file.empty() ? "TARNWELL.CFG" : options.config_file.c_str();
   if (std::strlen(config) >= sizeof config_file_buffer || options.dropfile.size() >= sizeof kx_control.launch_dropfile ||
-      options.line.size() >= sizeof kx_control.launch_line) {
+      options.line.size() >= sizeof kx_control.launch_line ||
+      options.console_socket.size() >= sizeof kx_control.launch_console_socket) {
     char message[512];
     std::snprintf(message, sizeof message, "A path or line on the command line is too long.\n%s\n", usage_text());
     kx_critical_error(message);
@@ -133,6 +139,8 @@ void apply_launch_options(const LaunchOptions& options) {
   kx_control.launch_node = static_cast<uint16_t>(options.node);
   kx_control.launch_charset = options.charset;
   kx_control.launch_profile = options.profile;
+  kx_copy_text(kx_control.launch_console_socket, options.console_socket.c_str(),
+               sizeof kx_control.launch_console_socket);
   if (options.local) kx_control.force_local = 1;
 }
 

@@ -27,6 +27,7 @@ struct OptionSpec {
   const char* value_name; // null = takes no value
   const char* help;
   take_fn take;
+  bool value_optional = false;  // the value may be left out (then it is empty)
 };
 
 bool fail(Parsing& p, std::string message) {
@@ -99,6 +100,23 @@ bool take_terminal(Parsing& p, std::string_view value) {
   return true;
 }
 
+bool take_console_socket(Parsing& p, std::string_view value) {
+  if (value.empty()) return fail(p, "The console socket option needs a path, or off.");
+  p.options.console_socket = value;
+  return true;
+}
+
+bool take_attach(Parsing& p, std::string_view value) {
+  p.options.action = LaunchOptions::Action::kAttach;
+  p.options.attach_target = value;
+  return true;
+}
+
+bool take_list(Parsing& p, std::string_view) {
+  p.options.action = LaunchOptions::Action::kList;
+  return true;
+}
+
 bool take_help(Parsing& p, std::string_view) {
   p.options.action = LaunchOptions::Action::kHelp;
   return true;
@@ -118,6 +136,10 @@ constexpr OptionSpec kOptions[] = {
     {'l', "local", nullptr, "a local session at this console, without a drop file", take_local},
     {0, "charset", "SET", "the caller's character set: cp437, utf-8, or detect (ask the terminal)", take_charset},
     {0, "terminal", "KIND", "the caller's terminal: pc (BBS terminals) or modern (xterm and the like)", take_terminal},
+    {0, "console-socket", "PATH|off", "where a door without a terminal serves its console (off: nowhere)",
+     take_console_socket},
+    {'a', "attach", "NODE|PATH", "show a running door's console here (Ctrl-] detaches)", take_attach, true},
+    {0, "list", nullptr, "list the running doors whose console can be attached, and exit", take_list},
     {'h', "help", nullptr, "show this help and exit", take_help},
     {'V', "version", nullptr, "show the version and exit", take_version},
 };
@@ -161,6 +183,10 @@ bool take_option(Parsing& p, int argc, const char* const* argv, int* index) {
     return spec->take(p, {});
   }
   if (has_joined) return spec->take(p, joined);
+  if (spec->value_optional) {
+    const bool value_follows = *index + 1 < argc && argv[*index + 1][0] != '-';
+    return spec->take(p, value_follows ? argv[++*index] : "");
+  }
   if (*index + 1 >= argc) return fail(p, "The option \"" + std::string(arg) + "\" needs a value.");
   return spec->take(p, argv[++*index]);
 }
@@ -215,7 +241,7 @@ std::string help_text() {
   for (const OptionSpec& spec : kOptions) {
     std::string names = spec.short_name ? std::string("  -") + spec.short_name + ", " : std::string("      ");
     names += std::string("--") + spec.long_name;
-    if (spec.value_name) names += std::string(" ") + spec.value_name;
+    if (spec.value_name) names += spec.value_optional ? " [" + std::string(spec.value_name) + "]" : " " + std::string(spec.value_name);
     if (names.size() < 24) names.resize(24, ' ');
     else names += "\n" + std::string(24, ' ');
     text += names + spec.help + "\n";

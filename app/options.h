@@ -15,7 +15,7 @@
 namespace tarnwell {
 
 struct LaunchOptions {
-  enum class Action { kRun, kHelp, kVersion, kError };
+  enum class Action { kRun, kHelp, kVersion, kError, kAttach, kList };
   Action action = Action::kRun;
   std::string error;        // kError: what was wrong, one sentence
 
@@ -26,6 +26,8 @@ struct LaunchOptions {
   bool local = false;
   uint8_t charset = 0;      // KX_CHARSET_*; 0 (AUTO) = not given
   uint8_t profile = 0;      // KX_PROFILE_*; 0 (AUTO) = not given
+  std::string console_socket;  // where a headless console is served; "off" = nowhere
+  std::string attach_target;   // kAttach: a node, a socket's path, or empty
 };
 
 // Reads argv[1..argc-1].

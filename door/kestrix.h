@@ -23,6 +23,7 @@
 #include "door/kernel/status.h"      // status line and screen state
 #include "door/kernel/chat.h"        // sysop page and chat
 #include "door/kernel/program.h"     // program run
+#include "door/kernel/sysop_console.h"  // the console on a socket, attach and list
 #include "door/term/output.h"        // output primitives and attributes
 #include "door/term/format.h"        // formatted output
 #include "door/term/input.h"         // input

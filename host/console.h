@@ -13,13 +13,34 @@
 // memory, no keys arrive) when there is no terminal, when KESTRIX_CONSOLE is
 // "none", or after set_headless(). The terminal is restored on every way out:
 // stop(), process exit, and the termination signals (see process.h).
+//
+// A headless console can still reach the sysop: offer_socket() serves it
+// on a Unix-domain socket that `tarnwell --attach` fills with a terminal of
+// its own (console_server.h); the door never waits for it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
 class Keyboard;
+struct SpawnRequest;
+
+// What a door tells about its session, for `tarnwell --list`.
+struct ConsoleSession {
+  int node = 0;
+  int minutes_left = 0;
+  int64_t since = 0;  // calendar seconds of the session's start
+  std::string caller;
+};
+
+// Where a headless console is served: `socket` is empty for the node's
+// socket in the run directory, "off" for none, else the socket's path.
+struct ConsoleSocketOffer {
+  std::string socket;
+  ConsoleSession session;
+};
 
 class Console {
  public:
@@ -48,6 +69,16 @@ class Console {
   // The terminal descriptor a child program should get as its standard
   // input and output when it runs on the console; -1 when headless.
   virtual int terminal_fd() = 0;
+
+  // Serve the console on a socket when it has no terminal (once, at session
+  // start); a console with a terminal ignores it.
+  virtual void offer_socket(const ConsoleSocketOffer&) {}
+  // The session's changing items, for the listing.
+  virtual void describe_session(const ConsoleSession&) {}
+  // Runs a program for the sysop on a terminal that is not the door's own
+  // (an attached console's) and waits for it: true with the outcome as
+  // Process::spawn gives it; false when there is no such terminal.
+  virtual bool run_for_sysop(const SpawnRequest&, int* /*exit_code*/, int* /*dos_error*/) { return false; }
 };
 
 // A console with no terminal: the page lives only in memory.

@@ -130,6 +130,12 @@ struct kx_control_record {
   // what session start chose once it has (CP437 or UTF8, PC or MODERN) ---
   uint8_t caller_charset;
   uint8_t terminal_profile;
+  char launch_console_socket[108];  // as console_socket; beats it when not empty
+
+  // --- The sysop's console on a socket, for a door without a terminal ---
+  // Empty: the node's socket in the run directory; "off": none; else the
+  // socket's path. Configuration key ConsoleSocket.
+  char console_socket[108];
 
   // --- System and sysop ---
   char board_name[40];

@@ -167,7 +167,8 @@ inline constexpr text_default kTextDefaults[] = {
     {&kx_control_record::help_line_1,
      "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            "},
     {&kx_control_record::help_line_2,
-     "                    Kestrix 5.10.beta-3 door session library                    "},
+     // The detach key belongs to `tarnwell --attach`, which shows this page.
+     "  Kestrix 5.10.beta-3 door session library     [Ctrl-]] Detach attached console "},
     {&kx_control_record::inactivity_text,
      "\n\rMaximum user inactivity time has elapsed, please call again.\n\r\n\r"},
     // Session start warns 10 seconds ahead (inactivity_warning_seconds).

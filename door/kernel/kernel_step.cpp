@@ -23,6 +23,7 @@
 #include "door/kernel/kernel.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
+#include "door/kernel/sysop_console.h"
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
 #include "host/clock.h"
@@ -124,6 +125,7 @@ void refresh_status_items(int64_t now) {
   KernelState& k = kernel_state;
   k.next_status_time = now + kStatusRefreshSeconds;
   k.minute_passed = false;
+  describe_console_session();
   if (!kx_control.status_line_on || status_page_now == kNoStatusPage) return;
   kx_save_screen_state();
   phys_set_window(1, 1, 80, 25);

@@ -9,6 +9,8 @@
 //   CallerCharset name     the caller's character set: CP437, UTF-8, Detect
 //                          or Auto (caller_terminal.h)
 //   TerminalProfile name   the caller's terminal: PC, Modern or Auto
+//   ConsoleSocket PATH|off where a door without a terminal serves its
+//                          console (console_socket)
 //
 // Offers: apply_extra_keyword.
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "door/session/caller_terminal.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
+#include "door/util/util.h"
 
 namespace kestrix {
 namespace {
@@ -39,6 +42,8 @@ constexpr extra_keyword kExtraKeywords[] = {
     {"CALLERCHARSET", [](const char* value) { take_known(kx_charset_named(value), &kx_control.caller_charset); }},
     {"TERMINALPROFILE",
      [](const char* value) { take_known(kx_profile_named(value), &kx_control.terminal_profile); }},
+    {"CONSOLESOCKET",
+     [](const char* value) { kx_copy_text(kx_control.console_socket, value, sizeof kx_control.console_socket); }},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "door/com/com.h"
 #include "door/kernel/kernel.h"
 #include "door/kernel/status.h"
+#include "door/kernel/sysop_console.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
@@ -141,6 +142,7 @@ void finish_session_start() {
   phys_setup();
   phys_set_window(1, 1, 80, 23);
   start_status_line();
+  kernel::offer_console_socket();
 
   if (exit_hook_pending) {
     host::process().at_exit(session_exit_hook);

@@ -134,6 +134,9 @@ int PosixProcess::spawn(const SpawnRequest& request, int* exit_code) {
     env = envp.data();
   }
 
+  // An attached console runs the sysop's program on its own terminal.
+  if (int error = kDosOk; request.on_console && console().run_for_sysop(request, exit_code, &error)) return error;
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const int standard = request.on_console ? console().terminal_fd() : request.caller_fd;

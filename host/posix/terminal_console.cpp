@@ -18,13 +18,13 @@
 //   - stop() paints what is pending, ends curses and prints the last page on
 //     the normal screen, so the shell's prompt comes up below it; it is
 //     final, and a second call does nothing.
+// Without a terminal the same calls go to the served console
+// (served_console.h) once the door has offered a socket.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +37,11 @@
 #include "host/posix/console_palette.h"
 #include "host/posix/console_restore.h"
 #include "host/posix/console_snapshot.h"
-#include "host/posix/console_terminal_type.h"
+#include "host/posix/console_screen_open.h"
 #include "host/posix/posix_services.h"
+#include "host/posix/monotonic_clock.h"
 #include "host/posix/screen_dump.h"
+#include "host/posix/served_console.h"
 #include "host/process.h"
 #include "host/video.h"
 
@@ -48,28 +50,12 @@ namespace {
 
 // How far the screen may lag behind a busy door.
 constexpr int64_t kRepaintIntervalMs = 5;
-// How long curses waits after an Esc for the rest of a key's sequence: long
-// enough for a terminal's Alt+key, short enough that Esc feels immediate.
-constexpr int kEscDelayMs = 25;
 
 // The terminal is read at most this often: a busy door asks at every
 // kernel step, thousands of times a millisecond, and a read of the terminal
 // costs more than the step. Each read takes everything waiting, so a key
 // waits a millisecond at most and none is lost.
 constexpr int64_t kKeyPollIntervalUs = 1000;
-
-int64_t monotonic_us() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-int64_t monotonic_ms() { return monotonic_us() / 1000; }
-
-bool locale_is_utf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
 
 void write_all(int fd, const std::string& text) {
   size_t done = 0;
@@ -83,18 +69,25 @@ void write_all(int fd, const std::string& text) {
 class TerminalConsole final : public Console {
  public:
   void video_touched() override {
-    if (!running()) return;
+    if (!running()) {
+      served_.touched();
+      return;
+    }
     dirty_ = true;
     if (monotonic_ms() - last_paint_ms_ >= kRepaintIntervalMs) paint();
   }
 
   void refresh() override {
-    if (running() && dirty_) paint();
+    if (!running()) served_.refresh();
+    else if (dirty_) paint();
   }
 
   void poll_keys(Keyboard& keyboard) override {
     process().check_signals();
-    if (!running()) return;
+    if (!running()) {
+      served_.poll_keys(keyboard);
+      return;
+    }
     const int64_t now_us = monotonic_us();
     if (now_us - last_key_poll_us_ < kKeyPollIntervalUs) return;
     last_key_poll_us_ = now_us;
@@ -103,6 +96,7 @@ class TerminalConsole final : public Console {
 
   void beep() override {
     if (running()) ::beep();
+    else served_.beep();
   }
 
   void suspend() override {
@@ -118,7 +112,10 @@ class TerminalConsole final : public Console {
     repaint_all();  // the first update after endwin() puts curses back
   }
 
-  void stop() override { finish(/*show_last_page=*/true); }
+  void stop() override {
+    finish(/*show_last_page=*/true);
+    served_.stop();
+  }
 
   void set_headless() override { finish(/*show_last_page=*/false); }
 
@@ -130,6 +127,17 @@ class TerminalConsole final : public Console {
   int input_fd() override { return running() ? STDIN_FILENO : -1; }
 
   int terminal_fd() override { return running() || state_ == State::kSuspended ? terminal_fd_ : -1; }
+
+  void offer_socket(const ConsoleSocketOffer& offer) override {
+    if (running() || state_ == State::kSuspended) return;
+    if (served_.offer(offer) && !stop_registered_) stop_registered_ = process().at_exit(&stop_at_exit);
+  }
+
+  void describe_session(const ConsoleSession& session) override { served_.describe(session); }
+
+  bool run_for_sysop(const SpawnRequest& request, int* exit_code, int* dos_error) override {
+    return !running() && served_.run_for_sysop(request, exit_code, dos_error);
+  }
 
  private:
   enum class State { kNotStarted, kRunning, kSuspended, kHeadless };
@@ -155,23 +163,11 @@ class TerminalConsole final : public Console {
     // Before curses: it installs its own SIGINT/SIGTERM handlers unless the
     // signals are already taken, and ours must run the exit list.
     process().watch_signals();
-    std::setlocale(LC_CTYPE, "");
-    const bool unicode = locale_is_utf8();
-    screen_ = open_console_screen(process().get_env("TERM"), stdout, stdin, stderr);
-    if (!screen_) return;
-    set_term(screen_);
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    scrollok(stdscr, FALSE);
-    set_escdelay(kEscDelayMs);
-    if (has_colors()) start_color();
-    scheme_ = choose_colour_scheme(has_colors(), COLORS, COLOR_PAIRS);
-    install_colour_pairs(scheme_);
+    CursesConsole curses;
+    if (!start_curses_console(process().get_env("TERM"), &curses)) return;
+    screen_ = curses.screen;
+    scheme_ = curses.scheme;
+    const bool unicode = curses.unicode;
     painter_.start(stdscr, scheme_, unicode);
     input_.start();
 
@@ -249,6 +245,7 @@ class TerminalConsole final : public Console {
   ColourScheme scheme_;
   ConsolePainter painter_;
   ConsoleInput input_;
+  ServedConsole served_;
   bool dirty_ = false;
   int64_t last_paint_ms_ = 0;
   int64_t last_key_poll_us_ = INT64_MIN / 2;

@@ -51,7 +51,12 @@ void RemoteCaller::start_door(const std::string& directory, const std::vector<st
   setsid();  // the pty must not become the door's controlling terminal by accident
   std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "TZ=UTC",
                                   "KESTRIX_COM1=" + slave_path_};
-  for (const std::string& entry : environment) env.push_back(entry);
+  // An entry for a variable set above replaces it (KESTRIX_CONSOLE, say).
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& set) { return set.starts_with(name); });
+    env.push_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -22,7 +22,8 @@ class RemoteCaller {
   bool ready() const { return master_ >= 0; }
   const std::string& line_path() const { return slave_path_; }
 
-  // Starts tarnwell in `directory` with KESTRIX_COM1 set to the pty.
+  // Starts tarnwell in `directory` with KESTRIX_COM1 set to the pty and
+  // the console headless; `environment` adds to that or replaces it.
   void start_door(const std::string& directory, const std::vector<std::string>& environment = {});
   // Reads what the door sent until `text` has arrived or the time is up;
   // everything received so far is in received().

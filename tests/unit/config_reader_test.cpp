@@ -154,6 +154,27 @@ TEST_F(ConfigFixture, UnknownKeywordsGoToTheHookUpperCasedAndTrimmed) {
   EXPECT_EQ(hooked, expected);
 }
 
+TEST_F(ConfigFixture, ConsoleSocketIsTheLibrarysAndNeverReachesTheHook) {
+  static const struct {
+    const char* line;
+    const char* socket;
+  } cases[] = {
+      {"ConsoleSocket /run/bbs/node1.sock\n", "/run/bbs/node1.sock"},
+      {"consolesocket off\n", "off"},
+      {"ConsoleSocket\n", ""},
+  };
+  for (const auto& c : cases) {
+    hooked.clear();
+    kx_control.config_hook = record_hook;
+    std::strcpy(kx_control.console_socket, "before");
+    read_file_only(c.line);
+    EXPECT_STREQ(kx_control.console_socket, c.socket) << c.line;
+    EXPECT_TRUE(hooked.empty()) << c.line;
+  }
+  read_file_only("ConsoleSocket " + std::string(200, 's') + "\n");
+  EXPECT_EQ(std::string(kx_control.console_socket), std::string(sizeof kx_control.console_socket - 1, 's'));
+}
+
 TEST_F(ConfigFixture, ApplicationKeywordsAreMatchedWithoutRegardToCase) {
   hooked.clear();
   kx_control.config_hook = record_hook;

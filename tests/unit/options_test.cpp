@@ -128,12 +128,42 @@ TEST(Options, CallersCharacterSetAndTerminal) {
   }
   EXPECT_THAT(tarnwell::help_text(), HasSubstr("--charset SET"));
   EXPECT_THAT(tarnwell::help_text(), HasSubstr("--terminal KIND"));
+TEST(Options, AttachAndListAreTheSysopsAndTakeTheirTarget) {
+  static const struct {
+    const char* name;
+    std::initializer_list<const char*> args;
+    Action action;
+    const char* target;
+  } cases[] = {
+      {"attach to the only door", {"--attach"}, Action::kAttach, ""},
+      {"attach to a node", {"--attach", "2"}, Action::kAttach, "2"},
+      {"attach by path, joined", {"--attach=/run/kestrix/node2.sock"}, Action::kAttach, "/run/kestrix/node2.sock"},
+      {"short form", {"-a", "7"}, Action::kAttach, "7"},
+      {"short, joined", {"-a7"}, Action::kAttach, "7"},
+      {"an option after it is no target", {"--attach", "--help"}, Action::kAttach, ""},
+      {"list", {"--list"}, Action::kList, ""},
+  };
+  for (const auto& c : cases) {
+    const LaunchOptions o = parse(c.args);
+    EXPECT_EQ(o.action, c.action) << c.name << ": " << o.error;
+    EXPECT_EQ(o.attach_target, c.target) << c.name;
+  }
+}
+
+TEST(Options, ConsoleSocketNamesAPathOrOff) {
+  EXPECT_EQ(parse({"--console-socket", "/run/bbs/n1.sock", "x.cfg"}).console_socket, "/run/bbs/n1.sock");
+  EXPECT_EQ(parse({"--console-socket=off"}).console_socket, "off");
+  EXPECT_EQ(parse({}).console_socket, "");
+  const LaunchOptions empty = parse({"--console-socket="});
+  EXPECT_EQ(empty.action, Action::kError);
+  EXPECT_THAT(empty.error, HasSubstr("needs a path, or off"));
 }
 
 TEST(Options, HelpListsEveryOptionAndUsageNamesTheForm) {
   const std::string help = tarnwell::help_text();
   for (const char* option : {"-d, --dropfile PATH", "-n, --node N", "-s, --socket FD", "--no-telnet", "--line LINE",
-                             "-l, --local", "-h, --help", "-V, --version"}) {
+                             "-l, --local", "--console-socket PATH|off", "-a, --attach [NODE|PATH]", "--list",
+                             "-h, --help", "-V, --version"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
   EXPECT_THAT(tarnwell::usage_text(), HasSubstr("Usage: tarnwell [options] [CONFIG]"));

@@ -1,0 +1,63 @@
+#include "host/posix/console_screen_open.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// How long curses waits after an Esc for the rest of a key's sequence: long
+// enough for a terminal's Alt+key, short enough that Esc feels immediate.
+constexpr int kEscDelayMs = 25;
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* input, std::FILE* notes) {
+  const bool named = term != nullptr && *term != '\0';
+  if (named) {
+    if (SCREEN* screen = newterm(term, output, input)) return screen;
+  }
+  for (const char* fallback : kFallbackTerminalTypes) {
+    SCREEN* screen = newterm(fallback, output, input);
+    if (!screen) continue;
+    if (named) {
+      std::fprintf(notes, "Kestrix: no terminal description for TERM=%s here; the console uses %s\n", term, fallback);
+    } else {
+      std::fprintf(notes, "Kestrix: TERM is not set; the console uses %s\n", fallback);
+    }
+    std::fflush(notes);
+    return screen;
+  }
+  return nullptr;
+}
+
+bool start_curses_console(const char* term, CursesConsole* console) {
+  std::setlocale(LC_CTYPE, "");
+  console->unicode = locale_is_utf8();
+  console->screen = open_console_screen(term, stdout, stdin, stderr);
+  if (!console->screen) return false;
+  set_term(console->screen);
+  // Raw: Ctrl-C is a key for the door, as on a PC.
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(kEscDelayMs);
+  if (has_colors()) start_color();
+  console->scheme = choose_colour_scheme(has_colors(), COLORS, COLOR_PAIRS);
+  install_colour_pairs(console->scheme);
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,131 @@
+#include "host/posix/served_console.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/idle.h"
+#include "host/posix/console_run_dir.h"
+#include "host/posix/monotonic_clock.h"
+#include "host/process.h"
+#include "host/video.h"
+
+namespace host {
+namespace {
+
+// As for a terminal: how far the attached screen may lag behind, and how
+// often the socket is looked at for keys and attachers.
+constexpr int64_t kPageIntervalMs = 5;
+constexpr int64_t kPollIntervalUs = 1000;
+
+constexpr char kSocketOff[] = "off";
+
+bool same_sources(const std::vector<pollfd>& a, const std::vector<pollfd>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].fd != b[i].fd || a[i].events != b[i].events) return false;
+  }
+  return true;
+}
+
+// The node's socket in the first run directory that can be made ours.
+bool default_socket_path(int node, std::string* path, std::string* error) {
+  const auto directories =
+      console_run_directories(process().get_env("XDG_RUNTIME_DIR"), process().get_env("TMPDIR"), geteuid());
+  for (const std::string& directory : directories) {
+    if (prepare_run_directory(directory, geteuid(), error)) {
+      *path = node_socket_path(directory, node);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ServedConsole::offer(const ConsoleSocketOffer& offer) {
+  session_ = offer.session;
+  if (server_.serving()) return true;
+  // KESTRIX_CONSOLE=none asks for no console at all, on a socket neither.
+  const char* setting = process().get_env("KESTRIX_CONSOLE");
+  if (strcasecmp(offer.socket.c_str(), kSocketOff) == 0 || (setting && std::strcmp(setting, "none") == 0)) return false;
+  std::string path = offer.socket;
+  std::string error;
+  const bool ready = !path.empty() || default_socket_path(session_.node, &path, &error);
+  if (!ready || !server_.open(path, &error)) {
+    std::fprintf(stderr, "Kestrix: the console is not served on a socket: %s\n", error.c_str());
+    return false;
+  }
+  server_.describe(session_);
+  update_wait_sources();
+  return true;
+}
+
+void ServedConsole::describe(const ConsoleSession& session) {
+  session_ = session;
+  server_.describe(session);
+}
+
+void ServedConsole::touched() {
+  if (!server_.attached()) return;
+  dirty_ = true;
+  send_page_if_due(false);
+}
+
+void ServedConsole::refresh() {
+  if (dirty_) send_page_if_due(true);
+  update_wait_sources();
+}
+
+void ServedConsole::poll_keys(Keyboard& keyboard) {
+  if (!server_.serving()) return;
+  const int64_t now_us = monotonic_us();
+  if (now_us - last_poll_us_ < kPollIntervalUs) return;
+  last_poll_us_ = now_us;
+  server_.service(keyboard);
+  if (server_.take_new_attach()) dirty_ = true;
+  if (dirty_) send_page_if_due(true);
+  update_wait_sources();
+}
+
+bool ServedConsole::run_for_sysop(const SpawnRequest& request, int* exit_code, int* dos_error) {
+  ShellOutcome outcome;
+  if (!server_.run_on_attacher(request.path, request.arguments, &outcome)) return false;
+  *exit_code = outcome.exit_code;
+  *dos_error = outcome.dos_error;
+  dirty_ = true;
+  return true;
+}
+
+void ServedConsole::stop() {
+  if (!server_.serving()) return;
+  for (const pollfd& source : registered_) idle().remove_source(source.fd);
+  registered_.clear();
+  server_.close("The door on node " + std::to_string(session_.node) + " has ended.");
+}
+
+// A page leaves only when the last one has; until then the newest page
+// waits here as a dirty flag, so an attacher that stops reading costs the
+// door one look at its socket, never a queue of paints.
+void ServedConsole::send_page_if_due(bool now) {
+  if (!server_.ready_for_page()) return;
+  const int64_t now_ms = monotonic_ms();
+  if (!now && now_ms - last_page_ms_ < kPageIntervalMs) return;
+  Video& shown = video();
+  server_.send_page(shown.shown_page(), shown.shown_cursor());
+  dirty_ = false;
+  last_page_ms_ = now_ms;
+}
+
+void ServedConsole::update_wait_sources() {
+  std::vector<pollfd> wanted = server_.wait_sources();
+  if (same_sources(wanted, registered_)) return;
+  for (const pollfd& source : registered_) idle().remove_source(source.fd);
+  for (const pollfd& source : wanted) idle().add_source(source.fd, source.events);
+  registered_ = std::move(wanted);
+}
+
+}  // namespace host
