@@ -163,7 +163,7 @@ void FossilService::receive_with_wait(FossilRegisters& r, int port_number, Port&
       r.ax = kTimedOut;
       return;
     }
-    idle().wait(kIdleSliceMs);
+    idle().wait(kUntilDue);
     line->look_afresh();  // waiting for a byte: the line is asked every time
   }
 }

@@ -15,7 +15,7 @@ bool BiosKeyboard::key_waiting(uint16_t* key) {
 
 uint16_t BiosKeyboard::read_key() {
   uint16_t key = 0;
-  while (!key_waiting(&key)) idle().wait(kIdleSliceMs);
+  while (!key_waiting(&key)) idle().wait(kUntilDue);
   take(&key);
   return key;
 }

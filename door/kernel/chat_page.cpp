@@ -22,6 +22,7 @@
 #include "door/term/output.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/idle.h"
 
 namespace kestrix::chat {
 
@@ -64,6 +65,10 @@ void wait_one_ring(uint32_t started) {
     kx_poll();
     const uint32_t now = host::clock().ticks();
     if (now - started > kTicksPerRing || now < started) return;
+    // The ring ends with the tick after kTicksPerRing: the wait need not
+    // wake before it (a tick is 1000 / 18.2 ms; one more for the rounding).
+    const uint32_t ticks_left = started + kTicksPerRing + 1 - now;
+    host::idle().due_at(host::clock().now_ms() + (ticks_left * 10000 + 181) / 182 + 1);
     kx_yield_cpu();
   }
 }

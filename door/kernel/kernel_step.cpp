@@ -28,6 +28,7 @@
 #include "door/term/input_buffer.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/idle.h"
 
 namespace kestrix::kernel {
 
@@ -38,6 +39,7 @@ namespace {
 constexpr int64_t kStatusRefreshSeconds = 3;
 constexpr int64_t kMinuteSeconds = 60;
 constexpr int16_t kLastWarnedMinute = 3;
+constexpr int64_t kDueSlackMs = 10;
 
 bool remote() { return kx_control.baud != 0; }
 bool inhibited(uint16_t bit) { return (kx_control.inhibit_flags & bit) != 0; }
@@ -111,6 +113,28 @@ void take_caller_input(int64_t now) {
     note_stop_pause(byte);
     k.last_key_source = kKeyFromCaller;
   }
+}
+
+// When the next step has something to do that no event brings: the status
+// refresh, the caller's minute, the inactivity warning and limit, each in
+// the second its test above first holds. Told to the idle wait, which then
+// sleeps until the earliest of them (or an event). A moment already past is
+// left out: this step did not act on it, and waking for it would spin.
+void report_next_due(int64_t now) {
+  const KernelState& k = kernel_state;
+  int64_t due = INT64_MAX;
+  const auto consider = [&](int64_t second) {
+    if (second > now && second < due) due = second;
+  };
+  if (kx_control.status_line_on && status_page_now != kNoStatusPage) consider(k.next_status_time + 1);
+  consider(next_minute_time);
+  if (const uint16_t limit = kx_control.inactivity_seconds; limit != 0) {
+    const int64_t deadline = last_activity_time + limit;
+    consider(deadline + 1);
+    if (!k.inactivity_warned) consider(deadline - kx_control.inactivity_warning_seconds + 1);
+  }
+  // A little past the second, so that the clock the step reads has moved.
+  if (due != INT64_MAX) host::idle().due_at(due * 1000 + kDueSlackMs);
 }
 
 void check_time_up() {
@@ -191,6 +215,7 @@ void kestrix::run_kernel_step() {
   update_status_line(now, keys == KeyOutcome::RefreshStatus);
   take_caller_input(now);
   check_time_up();
+  report_next_due(now);
 
   kx_control.last_kernel_tick = host::clock().ticks();
   k.in_kernel = false;

@@ -4,9 +4,13 @@
 // DOS session, under DESQview or under Windows in enhanced mode; the first
 // that answers wins. kx_yield_cpu then gives the rest of the time slice to
 // that multitasker with its own call, or makes the DOS idle call. Each is one
-// host call, since busy-wait loops yield on every pass.
+// host call, since busy-wait loops yield on every pass; on this host each
+// ends in the idle wait, which sleeps until an event or the next moment
+// that falls due.
 #include "door/plat/plat.h"
+#include "host/clock.h"
 #include "host/host.h"
+#include "host/idle.h"
 #include "host/multitasker.h"
 
 namespace kestrix {
@@ -55,4 +59,9 @@ void kx_yield_cpu() {
       machine.dos_idle();
       break;
   }
+}
+
+void kestrix::yield_cpu_briefly() {
+  host::idle().due_at(host::clock().now_ms() + host::kIdleSliceMs);
+  kx_yield_cpu();
 }

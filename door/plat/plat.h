@@ -24,6 +24,11 @@ extern uint8_t multitasker_kind;
 // mode 0 exists, 2 append, 4 read, other update; 0 passes, -1 fails.
 int file_access_test(const char* path, int mode);
 
+// kx_yield_cpu for a loop that polls something no descriptor tells of (the
+// last bytes leaving the line, carrier going after DTR drops): the wait
+// ends within a slice so the loop can look again.
+void yield_cpu_briefly();
+
 }  // namespace kestrix
 
 // Result codes of the scan operations.

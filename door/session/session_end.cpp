@@ -76,7 +76,7 @@ void hang_up_line() {
   kx_port_set_dtr(0);
   const int64_t deadline = host::clock().seconds() + kCarrierDropSeconds;
   // Give the processor away between looks; the modem takes its time.
-  while (kx_port_carrier() && host::clock().seconds() <= deadline) kx_yield_cpu();
+  while (kx_port_carrier() && host::clock().seconds() <= deadline) yield_cpu_briefly();
   kx_port_set_dtr(1);
 }
 

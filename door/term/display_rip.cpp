@@ -92,7 +92,7 @@ void close_rip_window(RipWindow* window) {
   if (kx_control.baud != 0) {
     while (kx_port_output_pending() != 0) {
       kx_poll();
-      kx_yield_cpu();
+      kestrix::yield_cpu_briefly();
     }
   }
   kx_save_screen_state();

@@ -82,7 +82,7 @@ void kx_drain_output(int16_t ticks) {
     if (now >= int64_t{start} + ticks || now < start) return;
     // The kernel must not run here (the session may be ending), but the
     // processor can still go to others while the modem empties its buffer.
-    kx_yield_cpu();
+    kestrix::yield_cpu_briefly();
   }
 }
 

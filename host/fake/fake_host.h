@@ -57,9 +57,9 @@ class FakeMultitasker : public Multitasker {
   uint8_t windows_check() override { return record("windows_check"), windows_al; }
   // Each release is a slice of the idle wait, as on the POSIX host, so a
   // door's wait loop moves the fake clock on.
-  void desqview_release() override { record("desqview_release"), idle().wait(kIdleSliceMs); }
-  void windows_release() override { record("windows_release"), idle().wait(kIdleSliceMs); }
-  void dos_idle() override { record("dos_idle"), idle().wait(kIdleSliceMs); }
+  void desqview_release() override { record("desqview_release"), idle().wait(kUntilDue); }
+  void windows_release() override { record("windows_release"), idle().wait(kUntilDue); }
+  void dos_idle() override { record("dos_idle"), idle().wait(kUntilDue); }
 
   uint16_t version = 0x1606;  // DOS 6.22
   uint8_t desqview_al = 0xFF;
@@ -112,14 +112,16 @@ class FakeProcess : public Process {
   int held_exit_code = -1;  // the first hold_signals(), -1 before it
 };
 
-// Sleeps by moving the fake clock on; counts the waits.
+// Sleeps by moving the fake clock on, to where a real wait would end with
+// nothing happening; counts the waits.
 class FakeIdle : public Idle {
  public:
   explicit FakeIdle(FakeClock& clock) : clock_(clock) {}
   void wait(int max_ms) override {
+    const int64_t slept = sleep_ms(max_ms, clock_.now_ms());
     ++waits;
-    waited_ms += max_ms;
-    clock_.advance_ms(max_ms);
+    waited_ms += slept;
+    clock_.advance_ms(slept);
   }
   void add_source(int fd, short) override { sources.push_back(fd); }
   void remove_source(int fd) override { std::erase(sources, fd); }

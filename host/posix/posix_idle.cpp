@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "host/bus.h"
+#include "host/clock.h"
 #include "host/console.h"
 #include "host/fossil.h"
 #include "host/host.h"
@@ -35,11 +36,11 @@ void PosixIdle::wait(int max_ms) {
   if (const int fd = console().input_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
   if (const int fd = process().signal_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
   prepare_lines_for_wait(&watched);
-  if (max_ms < 0) max_ms = 0;
-  const int ready = poll(watched.data(), watched.size(), max_ms);
+  const int timeout_ms = static_cast<int>(sleep_ms(max_ms, clock().now_ms()));
+  const int ready = poll(watched.data(), watched.size(), timeout_ms);
   if (ready < 0 && errno != EINTR) {
     // poll itself failed (a closed descriptor among the sources): do not spin.
-    usleep(static_cast<useconds_t>(max_ms) * 1000);
+    usleep(static_cast<useconds_t>(timeout_ms) * 1000);
   }
   if (ready <= 0) {
     for (pollfd& entry : watched) entry.revents = 0;

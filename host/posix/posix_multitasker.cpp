@@ -10,8 +10,8 @@ void PosixMultitasker::desqview_video_buffer(uint16_t* bx, uint16_t* dx) {
 }
 
 // A real scheduler needs no hint; the door's waiting is the idle wait.
-void PosixMultitasker::desqview_release() { idle().wait(kIdleSliceMs); }
-void PosixMultitasker::windows_release() { idle().wait(kIdleSliceMs); }
-void PosixMultitasker::dos_idle() { idle().wait(kIdleSliceMs); }
+void PosixMultitasker::desqview_release() { idle().wait(kUntilDue); }
+void PosixMultitasker::windows_release() { idle().wait(kUntilDue); }
+void PosixMultitasker::dos_idle() { idle().wait(kUntilDue); }
 
 }  // namespace host

@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "host/clock.h"
+#include "host/idle.h"
 #include "pty_pair.h"
 
 namespace host {
@@ -17,6 +19,30 @@ using test::write_fd;
 constexpr int kLongWaitMs = 10000;
 
 using LineIdleTest = test::SocketLineTest;
+
+// Waiting until due sleeps until the moment someone said, not in slices,
+// and at most kLongestSleepMs when nobody said anything. Lower bounds are
+// what must hold; the upper ones only catch a wait that never ended.
+TEST_F(LineIdleTest, WaitingUntilDueSleepsUntilTheMomentGiven) {
+  static const struct {
+    const char* name;
+    int64_t due_in_ms;  // INT64_MAX: nothing said
+    int64_t at_least_ms;
+    int64_t below_ms;
+  } cases[] = {
+      {"due in 300 ms", 300, 250, kLongWaitMs / 2},
+      {"nothing due", INT64_MAX, kLongestSleepMs - 50, kLongWaitMs / 2},
+      {"already due", -100, 0, kLongestSleepMs / 2},
+  };
+  for (const auto& c : cases) {
+    if (c.due_in_ms != INT64_MAX) idle().due_at(clock().now_ms() + c.due_in_ms);
+    const auto start = std::chrono::steady_clock::now();
+    idle().wait(kUntilDue);
+    const int64_t waited = elapsed_ms(start);
+    EXPECT_GE(waited, c.at_least_ms) << c.name;
+    EXPECT_LT(waited, c.below_ms) << c.name;
+  }
+}
 
 TEST_F(LineIdleTest, WakesWhenTheCallerTypes) {
   std::thread caller([this] {

@@ -1,0 +1,64 @@
+// A door waiting at a prompt sleeps until the kernel has something to do:
+// the idle wait is told when the next warning, ending, minute or status
+// refresh falls due, and the kernel's texts come in the same second as
+// they would with a door that looked all the time.
+#include <string>
+#include <vector>
+
+#include "door/term/input.h"
+#include "door/base/base.h"
+#include "kernel_test_fixture.h"
+
+namespace {
+
+using kernel_test::KernelTest;
+using kernel_test::record;
+
+using KernelIdle = KernelTest;
+
+// The seconds (from the start) at which the kernel showed its texts.
+std::vector<int64_t> shown_at;
+int64_t start_second = 0;
+void record_when(const char* text) {
+  record.texts.emplace_back(text);
+  shown_at.push_back(kernel_test::fake_clock->seconds() - start_second);
+}
+
+TEST_F(KernelIdle, APromptSleepsUntilTheNextThingFallsDue) {
+  static const struct {
+    const char* name;
+    uint16_t inactivity_seconds;
+    int16_t minutes_left;
+    uint8_t status_page;
+    std::vector<int64_t> texts_at;
+    int64_t ended_at;
+  } cases[] = {
+      {"inactivity: warned, then ended", 200, 60, kestrix::kNoStatusPage, {191, 201}, 201},
+      {"time limit: 3, 2, 1, 0 minutes, then time up", 0, 4, kestrix::kNoStatusPage, {60, 120, 180, 240, 240}, 240},
+      {"with a status page to refresh", 30, 60, 0, {21, 31}, 31},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    shown_at.clear();
+    start_second = fake.clock.seconds();
+    kx_control.kernel_message_hook = record_when;
+    kx_control.inactivity_seconds = c.inactivity_seconds;
+    kx_control.caller_minutes_left = c.minutes_left;
+    kx_show_status_line(static_cast<int8_t>(c.status_page));
+    const int waits_before = fake.idle.waits;
+    int exit_code = -1;
+    try {
+      kx_read_key(1);
+    } catch (const host::fake::ExitCalled& exit) {
+      exit_code = exit.code;
+    }
+    EXPECT_NE(exit_code, -1) << c.name;
+    EXPECT_EQ(shown_at, c.texts_at) << c.name;
+    EXPECT_EQ(fake.clock.seconds() - start_second, c.ended_at) << c.name;
+    const int waits = fake.idle.waits - waits_before;
+    EXPECT_LE(waits, 2 * c.ended_at) << c.name << ": at most two wakeups a second";
+  }
+}
+
+}  // namespace
