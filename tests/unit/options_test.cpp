@@ -128,6 +128,8 @@ TEST(Options, CallersCharacterSetAndTerminal) {
   }
   EXPECT_THAT(tarnwell::help_text(), HasSubstr("--charset SET"));
   EXPECT_THAT(tarnwell::help_text(), HasSubstr("--terminal KIND"));
+}
+
 TEST(Options, AttachAndListAreTheSysopsAndTakeTheirTarget) {
   static const struct {
     const char* name;
