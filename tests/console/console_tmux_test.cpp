@@ -47,7 +47,7 @@ std::string hex4(int value) {
 class ConsoleOnTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   }
 
   // Runs the driver in a fresh pane and waits until it is ready and, unless

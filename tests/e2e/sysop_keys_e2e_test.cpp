@@ -30,7 +30,7 @@ const KeyCase kKeys[] = {
 };
 
 TEST(SysopKeys, EndTheSessionWhileTheDoorWaits) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   for (const KeyCase& c : kKeys) {
     SCOPED_TRACE(c.key);
     BbsDirectory bbs;

@@ -36,8 +36,8 @@ int free_port() {
 }
 
 TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-  if (std::system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "telnet is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
+  ASSERT_EQ(std::system("command -v telnet >/dev/null 2>&1"), 0) << "telnet is not installed (scripts/install-packages installs it)";
   static const struct {
     int record;
     const char* shown;
