@@ -47,7 +47,7 @@ void wait_after_denial() {
   if (settings.denial_wait_seconds <= 0) return;
   kx_flush_input();
   const int64_t until = kx_calendar_seconds() + settings.denial_wait_seconds;
-  while (kx_calendar_seconds() < until) {
+  while (kx_calendar_seconds() <= until) {  // whole seconds: at least the number asked for
     if (kx_read_key(0) != 0) return;
     kx_yield_cpu();
   }

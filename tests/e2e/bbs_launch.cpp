@@ -1,0 +1,172 @@
+#include "bbs_launch.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "door_runner.h"
+
+namespace e2e {
+namespace {
+
+constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+
+// Telnet's commands out, IAC IAC back to one 0xFF.
+std::string without_telnet(const std::string& bytes, bool* seen) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c != kIac || i + 1 >= bytes.size()) {
+      text += bytes[i];
+      continue;
+    }
+    const unsigned char command = static_cast<unsigned char>(bytes[i + 1]);
+    *seen = true;
+    if (command == kIac) {
+      text += bytes[i];
+      ++i;
+    } else if (command >= kWill && command <= kDont) {
+      i += 2;
+    } else if (command == kSb) {
+      const size_t end = bytes.find(std::string{static_cast<char>(kIac), static_cast<char>(kSe)}, i + 2);
+      i = end == std::string::npos ? bytes.size() : end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+std::string substitute(std::string text, const std::string& name, const std::string& value) {
+  for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  return text;
+}
+
+int listening_socket(int* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 1) != 0) throw std::runtime_error("listen");
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
+  int caller = -1;     // the test's end of the caller's line
+  int door_end = -1;   // the door's end (stdio pty slave or inherited socket)
+  int listener = -1, port = 0;
+  switch (launch.line) {
+    case CallerLine::kStdioPty: {
+      caller = posix_openpt(O_RDWR | O_NOCTTY);
+      if (caller < 0 || grantpt(caller) != 0 || unlockpt(caller) != 0) throw std::runtime_error("pty");
+      break;
+    }
+    case CallerLine::kInheritedSocket: {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
+      caller = pair[0];
+      door_end = pair[1];
+      break;
+    }
+    case CallerLine::kServerPort:
+      listener = listening_socket(&port);
+      break;
+  }
+  std::vector<std::string> args = launch.program.empty() ? std::vector<std::string>{tarnwell_path()} : launch.program;
+  for (std::string& arg : args) {
+    arg = substitute(arg, "{fd}", std::to_string(kSocketFd));
+    arg = substitute(arg, "{port}", std::to_string(port));
+    arg = substitute(arg, "{tarnwell}", tarnwell_path());
+  }
+  int err[2];
+  if (pipe(err) != 0) throw std::runtime_error("pipe");
+  const std::string slave = launch.line == CallerLine::kStdioPty ? ptsname(caller) : "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    // The door keeps only its own end of the line.
+    if (launch.line != CallerLine::kStdioPty && caller >= 0) close(caller);
+    if (listener >= 0) close(listener);
+    close(err[0]);
+    const int null = open("/dev/null", O_RDWR);
+    if (launch.line == CallerLine::kStdioPty) {
+      const int tty = open(slave.c_str(), O_RDWR);
+      close(caller);
+      dup2(tty, 0);
+      dup2(tty, 1);
+    } else {
+      dup2(null, 0);
+      dup2(null, 1);
+      if (door_end >= 0) dup2(door_end, kSocketFd);
+    }
+    dup2(err[1], 2);
+    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC"};
+    for (const std::string& entry : launch.environment) env.push_back(entry);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (chdir(launch.directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(err[1]);
+  if (door_end >= 0) close(door_end);
+  fcntl(err[0], F_SETFL, O_NONBLOCK);
+
+  BbsRun run;
+  std::string raw;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  int status = 0;
+  bool exited = false;
+  for (;;) {
+    if (listener >= 0 && caller < 0) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 10) == 1) caller = accept(listener, nullptr, nullptr);
+    }
+    char chunk[4096];
+    if (caller >= 0) {
+      pollfd p{caller, POLLIN, 0};
+      while (poll(&p, 1, exited ? 50 : 10) == 1) {
+        const ssize_t n = read(caller, chunk, sizeof chunk);
+        if (n <= 0) break;
+        raw.append(chunk, static_cast<size_t>(n));
+      }
+    }
+    for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) run.standard_error.append(chunk, static_cast<size_t>(n));
+    if (exited) break;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;  // one more round takes what is still in the line
+      continue;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      run.standard_error += "\n[killed: timed out]";
+      break;
+    }
+  }
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.received = without_telnet(raw, &run.telnet_seen);
+  for (int fd : {caller, listener, err[0]})
+    if (fd >= 0) close(fd);
+  return run;
+}
+
+}  // namespace e2e

@@ -1,0 +1,39 @@
+// Starts the door as a particular BBS would: from a chosen working
+// directory, with that BBS's command line and environment, and the caller
+// on the kind of line the BBS hands a native door:
+//   kStdioPty        the door's standard input and output are a pty whose
+//                    other side the test holds (standard error stays apart)
+//   kInheritedSocket the door inherits one end of a socket pair as
+//                    descriptor kSocketFd; the test holds the other
+//   kServerPort      the test listens on a local TCP port and the door
+//                    connects to it
+// "{fd}" and "{port}" in the arguments become the descriptor and the port.
+// What the caller received is kept with telnet's commands taken out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+enum class CallerLine { kStdioPty, kInheritedSocket, kServerPort };
+
+constexpr int kSocketFd = 7;
+
+struct BbsLaunch {
+  std::string directory;              // the working directory
+  std::vector<std::string> program;   // program and arguments; empty program = tarnwell
+  std::vector<std::string> environment;
+  CallerLine line = CallerLine::kStdioPty;
+};
+
+struct BbsRun {
+  int exit_code = -1;
+  std::string received;        // what reached the caller, telnet commands removed
+  bool telnet_seen = false;    // the door spoke telnet (IAC) to the caller
+  std::string standard_error;
+};
+
+BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds = 60);
+
+}  // namespace e2e
