@@ -46,6 +46,23 @@ std::string without_telnet(const std::string& bytes, bool* seen) {
   return text;
 }
 
+// Where an 80 by 25 terminal that shows each byte as one character has its
+// cursor after `sent` (what came since the last request, from the start of
+// the line): a move far off the screen stops at the corner.
+std::string position_answer(const std::string& sent) {
+  if (sent.find("\x1b[999;999H") != std::string::npos) return "\x1b[25;80R";
+  const size_t line_start = sent.rfind('\r');
+  int column = 1;
+  for (size_t i = line_start == std::string::npos ? 0 : line_start + 1; i < sent.size(); ++i) {
+    if (sent[i] == '\x1b') {
+      while (i < sent.size() && !(sent[i] >= '@' && sent[i] <= '~' && sent[i] != '[')) ++i;
+      continue;
+    }
+    ++column;
+  }
+  return "\x1b[1;" + std::to_string(column > 80 ? 80 : column) + "R";
+}
+
 std::string substitute(std::string text, const std::string& name, const std::string& value) {
   for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
   return text;
@@ -98,6 +115,10 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    // Out of the way of the numbers about to be filled (the socket's own
+    // number may be kSocketFd or 2 already).
+    const int error_out = fcntl(err[1], F_DUPFD, 100);
+    const int socket_end = door_end >= 0 ? fcntl(door_end, F_DUPFD, 100) : -1;
     // The door keeps only its own end of the line.
     if (launch.line != CallerLine::kStdioPty && caller >= 0) close(caller);
     if (listener >= 0) close(listener);
@@ -111,9 +132,9 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     } else {
       dup2(null, 0);
       dup2(null, 1);
-      if (door_end >= 0) dup2(door_end, kSocketFd);
+      if (socket_end >= 0) dup2(socket_end, kSocketFd);
     }
-    dup2(err[1], 2);
+    dup2(error_out, 2);
     std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC"};
     for (const std::string& entry : launch.environment) env.push_back(entry);
     std::vector<char*> envp;
@@ -132,6 +153,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
 
   BbsRun run;
   std::string raw;
+  size_t asked_from = 0;  // position requests before this are answered
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
   bool exited = false;
@@ -147,6 +169,12 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
         const ssize_t n = read(caller, chunk, sizeof chunk);
         if (n <= 0) break;
         raw.append(chunk, static_cast<size_t>(n));
+      }
+      // A terminal answers each cursor-position request, as the caller's
+      // would (the door probes what the terminal can do).
+      for (size_t at; (at = raw.find("\x1b[6n", asked_from)) != std::string::npos; asked_from = at + 4) {
+        const std::string answer = position_answer(raw.substr(asked_from, at - asked_from));
+        [[maybe_unused]] const ssize_t sent = write(caller, answer.data(), answer.size());
       }
     }
     for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) run.standard_error.append(chunk, static_cast<size_t>(n));

@@ -8,7 +8,8 @@
 //   kServerPort      the test listens on a local TCP port and the door
 //                    connects to it
 // "{fd}" and "{port}" in the arguments become the descriptor and the port.
-// What the caller received is kept with telnet's commands taken out.
+// The caller answers cursor-position requests as a terminal does. What it
+// received is kept with telnet's commands taken out.
 #pragma once
 
 #include <string>
