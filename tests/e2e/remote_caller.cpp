@@ -22,6 +22,9 @@ RemoteCaller::RemoteCaller() {
     master_ = -1;
     return;
   }
+  // Programs the test starts later (a tmux server) must not hold the
+  // caller's side open, or hanging up would not show.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
   slave_path_ = ptsname(master_);
   // The caller's terminal passes bytes as they are.
   termios raw{};

@@ -1,0 +1,260 @@
+// The sysop's console of a headless door, attached from tmux: Tarnwell runs
+// for a caller on a pty while the BBS holds the phone list locked, so the
+// door sits in its retry loop with "Checking ...'s Status" on the caller's
+// screen; `tarnwell --attach` runs in a tmux pane, and the test presses the
+// sysop's keys there and watches the caller's side, the pane, the socket
+// and the drop file written back.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bbs_fixture.h"
+#include "remote_caller.h"
+#include "tmux_pane.h"
+
+namespace e2e {
+namespace {
+
+using console_test::TmuxPane;
+using console_test::wait_until;
+using ::testing::HasSubstr;
+
+constexpr int kWaitMs = 10000;
+
+// A door on a pty caller, headless, serving its console in a run directory
+// of the test's own (or `runtime`, another door's), with the phone list
+// locked.
+class HeadlessDoor {
+ public:
+  explicit HeadlessDoor(const std::string& runtime = "")
+      : runtime_path_(runtime.empty() ? runtime_.path() : runtime),
+        lock_(std::make_unique<FileLock>(bbs_.file("PHONES.TXT"))) {
+    bbs_.set_remote_port(1);
+    bbs_.add_line("TARNWELL.CFG", "CallerCharset CP437");
+    bbs_.set_line("DOOR.SYS", 19, "60");  // minutes left, room for more
+    std::filesystem::permissions(runtime_path_, std::filesystem::perms::owner_all);
+  }
+
+  void start() {
+    caller_.start_door(bbs_.path(), {"KESTRIX_CONSOLE=auto", "XDG_RUNTIME_DIR=" + runtime_path_});
+  }
+  // Waits until the door is in its retry loop and its socket is there.
+  bool serving() {
+    return caller_.wait_for("Checking Jane Caller's Status", kWaitMs) &&
+           wait_until([&] { return std::filesystem::exists(socket()); }, kWaitMs);
+  }
+  std::string socket() const { return runtime_path_ + "/kestrix/node2.sock"; }
+  const std::string& runtime() const { return runtime_path_; }
+  void unlock() { lock_.reset(); }
+
+  BbsDirectory& bbs() { return bbs_; }
+  RemoteCaller& caller() { return caller_; }
+
+ private:
+  BbsDirectory bbs_;
+  TempDir runtime_;
+  std::string runtime_path_;
+  std::unique_ptr<FileLock> lock_;
+  RemoteCaller caller_;
+};
+
+// A tmux pane for the sysop, with the door's run directory.
+std::unique_ptr<TmuxPane> sysop_pane(const HeadlessDoor& door) {
+  return std::make_unique<TmuxPane>(
+      80, 25, std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + door.runtime()});
+}
+
+void run_attach(TmuxPane& pane) { pane.type(tarnwell_path() + " --attach; echo ATTACHED=$?\n"); }
+
+bool pane_shows(TmuxPane& pane, const std::string& text, int history = 0) {
+  return wait_until([&] { return pane.capture(false, history).find(text) != std::string::npos; }, kWaitMs);
+}
+
+// The typed command holds "ATTACHED=$?" too; a digit means it ended.
+bool attacher_ended(TmuxPane& pane, int* status) {
+  const std::regex ended("ATTACHED=([0-9]+)");
+  std::smatch match;
+  const bool seen = wait_until([&] {
+    const std::string text = pane.capture(false, 50);
+    return std::regex_search(text, match, ended);
+  }, kWaitMs);
+  const std::string text = pane.capture(false, 50);
+  if (seen && std::regex_search(text, match, ended)) *status = std::stoi(match[1]);
+  return seen;
+}
+
+// The minutes the status line shows ("Time: 1439 mins").
+int shown_minutes(TmuxPane& pane) {
+  const std::regex minutes("Time: ([0-9]+) mins");
+  std::smatch match;
+  const std::string text = pane.capture(false);
+  return std::regex_search(text, match, minutes) ? std::stoi(match[1]) : -1;
+}
+
+TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door;
+  door.start();
+  ASSERT_TRUE(door.serving()) << door.caller().received();
+
+  auto pane = sysop_pane(door);
+  run_attach(*pane);
+  ASSERT_TRUE(pane_shows(*pane, "Checking Jane Caller's Status")) << pane->capture(false);
+  EXPECT_TRUE(pane_shows(*pane, "Jane Caller of Minneapolis, MN at 38400 BPS")) << "the status line";
+  const size_t caller_saw = door.caller().received().size();
+
+  // Alt-C: the sysop's words reach the caller's terminal.
+  pane->press("M-c");
+  ASSERT_TRUE(door.caller().wait_for("chat mode", kWaitMs)) << door.caller().received();
+  pane->type("hello from the sysop");
+  EXPECT_TRUE(door.caller().wait_for("hello from the sysop", kWaitMs));
+  EXPECT_TRUE(pane_shows(*pane, "hello from the sysop")) << "the chat on the sysop's screen";
+  pane->press("Escape");
+  ASSERT_TRUE(door.caller().wait_for("Chat mode ended", kWaitMs));
+
+  // Cursor up: three more minutes, on the status line at once.
+  const int minutes = shown_minutes(*pane);
+  ASSERT_GT(minutes, 0) << pane->capture(false);
+  for (int i = 0; i < 3; ++i) pane->press("Up");
+  ASSERT_TRUE(wait_until([&] { return shown_minutes(*pane) == minutes + 3; }, kWaitMs)) << pane->capture(false);
+
+  // Detach; the door goes on; attach again.
+  pane->press("C-]");
+  int status = -1;
+  ASSERT_TRUE(attacher_ended(*pane, &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(pane_shows(*pane, "Detached from node 2; the door goes on.", 50));
+  EXPECT_TRUE(door.caller().door_running());
+  pane = sysop_pane(door);
+  run_attach(*pane);
+  ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+
+  // One console at a time.
+  auto second = sysop_pane(door);
+  run_attach(*second);
+  ASSERT_TRUE(attacher_ended(*second, &status)) << second->capture(false);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(pane_shows(*second, "Node 2 already has a console attached", 50)) << second->capture(false);
+
+  // Alt-H from the attached pane: errorlevel 2, the minutes written back.
+  pane->press("M-h");
+  EXPECT_EQ(door.caller().wait_exit(), 2);
+  EXPECT_TRUE(pane_shows(*pane, "The door on node 2 has ended.", 50)) << pane->capture(false, 50);
+  const int written = std::stoi(door.bbs().lines("DOOR.SYS").at(18));
+  EXPECT_GE(written, minutes + 2) << "the sysop's minutes are in the drop file (one may have passed)";
+  EXPECT_LE(written, minutes + 3);
+  EXPECT_FALSE(std::filesystem::exists(door.socket()));
+
+  // Nothing of the attaching reached the caller but the chat.
+  const std::string seen = door.caller().received().substr(caller_saw);
+  EXPECT_THAT(seen, Not(HasSubstr("Detach")));
+  EXPECT_THAT(seen, Not(HasSubstr("attached")));
+}
+
+TEST(ConsoleAttach, AnAttacherThatVanishesOrStopsHoldsNothingUp) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door;
+  door.start();
+  ASSERT_TRUE(door.serving()) << door.caller().received();
+  {
+    auto pane = sysop_pane(door);
+    run_attach(*pane);
+    ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+  }  // the pane is killed with its tmux server; the attacher goes with it
+
+  // The door takes the next attacher, and one that is stopped keeps the
+  // caller waiting for nothing.
+  auto pane = sysop_pane(door);
+  ASSERT_TRUE(wait_until([&] {
+    run_attach(*pane);
+    return pane_shows(*pane, "[Node: 2]");
+  }, kWaitMs)) << pane->capture(false, 50);
+  const std::string pid_text = pane->query("#{pane_pid}");
+  ASSERT_EQ(std::system(("pkill -STOP -P " + pid_text + " -x tarnwell").c_str()), 0);
+  door.caller().type("x");
+  door.unlock();  // the door goes on to the end of its check
+  EXPECT_TRUE(door.caller().wait_for("Ok!", kWaitMs)) << door.caller().received();
+  EXPECT_EQ(door.caller().wait_exit(), 0);
+  std::system(("pkill -CONT -P " + pid_text + " -x tarnwell").c_str());
+  EXPECT_FALSE(std::filesystem::exists(door.socket()));
+}
+
+TEST(ConsoleAttach, TheSocketGoesWithEveryEnding) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  static const struct {
+    const char* name;
+    void (*end)(HeadlessDoor&, TmuxPane&);
+    int errorlevel;
+  } cases[] = {
+      {"the check ends", [](HeadlessDoor& door, TmuxPane&) { door.unlock(); }, 0},
+      {"carrier is lost", [](HeadlessDoor& door, TmuxPane&) { door.caller().hang_up(); }, 1},
+      {"SIGTERM", [](HeadlessDoor& door, TmuxPane&) { door.caller().signal_door(SIGTERM); }, 128 + SIGTERM},
+      {"the sysop locks the caller out", [](HeadlessDoor&, TmuxPane& pane) { pane.press("M-l"); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessDoor door;
+    door.start();
+    ASSERT_TRUE(door.serving()) << door.caller().received();
+    auto pane = sysop_pane(door);
+    run_attach(*pane);
+    ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+    c.end(door, *pane);
+    EXPECT_EQ(door.caller().wait_exit(), c.errorlevel);
+    EXPECT_FALSE(std::filesystem::exists(door.socket()));
+    int status = -1;
+    EXPECT_TRUE(attacher_ended(*pane, &status)) << pane->capture(false, 50);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(pane_shows(*pane, "has ended", 50) || pane_shows(*pane, "closed its console", 50));
+  }
+}
+
+TEST(ConsoleAttach, AKilledDoorsSocketIsReplacedAndOthersAreKeptOut) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor killed;
+  killed.start();
+  ASSERT_TRUE(killed.serving());
+  killed.caller().signal_door(SIGKILL);
+  killed.caller().wait_exit();
+  ASSERT_TRUE(std::filesystem::exists(killed.socket())) << "SIGKILL leaves the socket behind";
+
+  // The next door on the node, in the same run directory, replaces it.
+  HeadlessDoor door(killed.runtime());
+  door.start();
+  ASSERT_TRUE(door.serving());
+  auto pane = sysop_pane(door);
+  run_attach(*pane);
+  ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+
+  // Another user cannot reach the socket. Without a second user to be, the
+  // uid check itself is tested with a faked peer (console_server_test).
+  if (geteuid() == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", door.socket().c_str());
+      _exit(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "nobody connected to root's door";
+  }
+  pane->press("M-h");
+  EXPECT_EQ(door.caller().wait_exit(), 2);
+}
+
+}  // namespace
+}  // namespace e2e
