@@ -59,15 +59,7 @@ struct Refusal {
 };
 
 bool is_number(const std::string& text, long low, long high, long* value) {
-  if (text.empty() || text.size() > 9) return false;
-  long n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  if (n < low || n > high) return false;
-  if (value) *value = n;
-  return true;
+  return exact_number(text, low, high, value);
 }
 
 bool is_hex(const std::string& text, long* value) {

@@ -10,6 +10,7 @@
 // replace, and the log says so.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "door/base/base.h"
 #include "door/base/control_block.h"
@@ -45,21 +46,13 @@ struct Door32 {
   uint16_t node = 0;
 };
 
-// A whole number (blanks around it allowed, as some BBSes pad); false for
-// anything else, so that a mangled comm type or handle is refused.
+// A whole number with the blanks some BBSes pad it with; false for anything
+// else, so that a mangled comm type or handle is refused.
 bool whole_number(const char* line, long* value) {
-  while (*line == ' ' || *line == '\t') ++line;
-  const bool negative = *line == '-';
-  if (negative) ++line;
-  if (*line < '0' || *line > '9') return false;
-  long n = 0;
-  for (; *line >= '0' && *line <= '9'; ++line) {
-    if (n < 100000000) n = n * 10 + (*line - '0');
-  }
-  while (*line == ' ' || *line == '\t' || *line == '\n') ++line;
-  if (*line != '\0') return false;
-  *value = negative ? -n : n;
-  return true;
+  std::string_view text = line;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) text.remove_suffix(1);
+  return exact_number(text, -99999999, 99999999, value);
 }
 
 // The emulations: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 and up ANSI.

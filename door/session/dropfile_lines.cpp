@@ -69,6 +69,21 @@ int64_t wide_number(const char* text) {
 
 }  // namespace
 
+bool exact_number(std::string_view text, long low, long high, long* value) {
+  const bool negative = !text.empty() && text[0] == '-' && low < 0;
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 9) return false;
+  long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (negative) n = -n;
+  if (n < low || n > high) return false;
+  if (value != nullptr) *value = n;
+  return true;
+}
+
 int16_t clamp_minutes_left(int64_t minutes) {
   if (minutes < 0) return 0;
   return minutes > kMostMinutesLeft ? kMostMinutesLeft : static_cast<int16_t>(minutes);

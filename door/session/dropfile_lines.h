@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "host/stream.h"
 
@@ -47,6 +48,11 @@ void keep_in_slot(int slot, const char* line);
 // as a signed 16-bit number; number32 keeps all 32 bits.
 int16_t number16(const char* text);
 uint32_t number32(const char* text);
+
+// A number written as nothing but decimal digits (a minus sign first when
+// `low` is negative) within [low, high]; false for anything else, blanks
+// included. For the formats that refuse what they cannot use.
+bool exact_number(std::string_view text, long low, long high, long* value);
 
 // Minutes left as the control block holds them: the number (of minutes, or
 // of seconds divided by 60) clamped to 0..32767, so that "unlimited" time
