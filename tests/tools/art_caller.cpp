@@ -25,14 +25,12 @@
 #include <cstring>
 #include <string>
 
-#include "door/base/defaults.h"
-#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/term/input_buffer.h"
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/host.h"
+#include "tool_session.h"
 
 namespace {
 
@@ -66,28 +64,6 @@ bool parse(int argc, char** argv, Options* options) {
     }
   }
   return options->file && options->wire && options->screen;
-}
-
-void start_remote_session(const Options& options) {
-  kestrix::session_started = 1;
-  kestrix::set_default_texts();
-  kestrix::apply_default_colours();
-  kestrix::input_buffer_allocate(0);
-  kestrix::next_minute_time = INT64_MAX / 2;
-  kx_control.baud = 38400;
-  kx_control.port_number = 0;
-  kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT;
-  kx_control.caller_minutes_left = 60;
-  kx_control.caller_keyboard_on = 1;
-  kx_control.caller_ansi = 1;
-  kx_control.send_files_raw = 1;
-  kx_control.current_attribute = -1;
-  kx_control.more_prompts_on = 0;
-  kx_control.launch_charset = kx_charset_named(options.charset);
-  kx_control.launch_profile = kx_profile_named(options.terminal);
-  phys_setup();
-  kx_port_open();
-  kestrix::setup_caller_terminal();
 }
 
 // Takes what the door sent until it has nothing left on its way.
@@ -157,7 +133,7 @@ int main(int argc, char** argv) {
   const std::string line = "fd:" + std::to_string(pair[0]);
   setenv("KESTRIX_COM1", line.c_str(), 1);
   host::console().set_headless();
-  start_remote_session(options);
+  tool::start_remote_session(options.charset, options.terminal);
   if (kx_show_file(options.file) == 0) {
     std::fprintf(stderr, "art_caller: %s: not shown (error %u)\n", options.file, kx_control.last_error);
     return 1;
