@@ -248,8 +248,9 @@ std::string help_text() {
   }
   text +=
       "\n"
-      "Exit codes: 0 fine, 1 the log or user file failed (or carrier lost),\n"
-      "2 phone number denied, 3 birth date denied, 4 name denied.\n";
+      "Exit codes: 0 fine, 1 could not check (a start-up error, the log or\n"
+      "user file failed, or carrier lost), 2 phone number denied, 3 birth date\n"
+      "denied, 4 name denied.\n";
   return text;
 }
 

@@ -3,6 +3,7 @@
 // lock that a BBS holds on the data.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +179,38 @@ TEST_F(SharingTest, AnotherDoorsOpenIsSeenAcrossProcesses) {
   other_door.release();
   ASSERT_EQ(open(RW | kShareDenyNone, &handle), kDosOk);
   posix().close(handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Behind the open's plain access denied, the extended error tells a refusal
+// that waiting may end (another open holds the file) from one it will not
+// (a directory); names that are not regular files are never opened at all,
+// so an open cannot block on a FIFO or read /dev/zero for ever.
+TEST_F(SharingTest, TheExtendedErrorTellsAHolderFromARefusalThatStays) {
+  dir.make_dir("ADIR");
+  ASSERT_EQ(mkfifo(dir.path("AFIFO").c_str(), 0600), 0);
+  int holder = -1;
+  ASSERT_EQ(open(R | kShareDenyAll, &holder), kDosOk);
+  static const struct {
+    const char* name;
+    std::string path;
+    int error, extended;
+  } cases[] = {
+      {"held by another open", "", kDosAccessDenied, kDosSharingViolation},
+      {"a directory", "ADIR", kDosAccessDenied, kDosAccessDenied},
+      {"a FIFO nobody writes", "AFIFO", kDosFileNotFound, kDosFileNotFound},
+      {"a device", "/dev/zero", kDosFileNotFound, kDosFileNotFound},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.path.empty() ? file : c.path[0] == '/' ? c.path : dir.path(c.path);
+    int handle = -1;
+    EXPECT_EQ(posix().open(path.c_str(), R | kShareDenyNone, &handle), c.error) << c.name;
+    EXPECT_EQ(posix().extended_error(), c.extended) << c.name;
+  }
+  posix().close(holder);
 }
 
 }  // namespace
