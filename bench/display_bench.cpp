@@ -18,35 +18,25 @@
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
-#include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
-void local_session(uint8_t send_raw) {
-  kestrix::session_started = 1;
-  kestrix::next_minute_time = INT64_MAX / 2;
-  kestrix::set_default_texts();
-  kestrix::apply_default_colours();
-  kestrix::input_buffer_allocate(0);
-  kx_control.baud = 0;
-  kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
-  kx_control.caller_minutes_left = 60;
-  kx_control.caller_ansi = 1;
+// The harness's quiet local session, with no page prompts to wait on.
+void quiet_display_settings(uint8_t send_raw) {
   kx_control.send_files_raw = send_raw;
   kx_control.more_prompts_on = 0;
-  kx_control.current_attribute = -1;
-  phys_setup();
 }
 
 void show(benchmark::State& state, uint8_t send_raw) {
-  host::fake::FakeHost fake;
+  harness::LocalSession session(nullptr, harness::Quiet::kYes);
   size_t size = 0;
   const std::string& file = bench_art::megabyte_art_file(&size);
   if (size == 0) {
     state.SkipWithError("the art files were not found");
     return;
   }
-  local_session(send_raw);
+  quiet_display_settings(send_raw);
   for (auto _ : state) benchmark::DoNotOptimize(kx_show_file(file.c_str()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
@@ -56,8 +46,8 @@ void BM_ShowMegabyteAnsiFileCodesOn(benchmark::State& state) { show(state, 0); }
 
 // One kernel step of the same local session: a file line costs about three.
 void BM_KernelStepLocal(benchmark::State& state) {
-  host::fake::FakeHost fake;
-  local_session(1);
+  harness::LocalSession session(nullptr, harness::Quiet::kYes);
+  quiet_display_settings(1);
   for (auto _ : state) kx_poll();
 }
 

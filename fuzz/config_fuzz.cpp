@@ -26,6 +26,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -89,15 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::files().remove((directory + "/CUSTOM.DEF").c_str());
   }
 
-  std::memset(&kx_control, 0, sizeof kx_control);
+  harness::reset_library();
   kestrix::fill_empty_tables();
   kestrix::set_default_texts();
   kestrix::fill_empty_log_texts();
   kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
   kx_control.config_file_name = "fuzz.cfg";
   kx_control.config_hook = check_hook;
-  kestrix::session_started = 1;
-  kestrix::start_dir[0] = kestrix::door_dir[0] = '\0';
 
   kestrix::config_reading = 1;
   kestrix::reset_config_state();

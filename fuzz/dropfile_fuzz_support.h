@@ -23,6 +23,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "tests/harness/fake_session.h"
 
 namespace dropfile_fuzz {
 
@@ -52,9 +53,8 @@ inline std::string write_input(const char* name, const uint8_t* data, size_t siz
 }
 
 inline void fresh_state() {
-  std::memset(&kx_control, 0, sizeof kx_control);
+  harness::reset_library();
   kx_control.dropfile_kind = kestrix::kDropNone;
-  kestrix::release_saved_lines();
   if (!kestrix::allocate_saved_lines()) std::abort();
 }
 

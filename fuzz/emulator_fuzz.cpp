@@ -27,6 +27,7 @@
 #include "door/term/emulator_internal.h"
 #include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -52,22 +53,12 @@ bool waits_or_ends(const uint8_t* data, size_t size) {
   return false;
 }
 
-void local_session(uint8_t options) {
-  kestrix::session_started = 1;
-  kestrix::next_minute_time = INT64_MAX / 2;
-  kestrix::set_default_texts();
-  kestrix::apply_default_colours();
-  kestrix::input_buffer_allocate(0);
-  kx_control.baud = 0;
-  kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
-  kx_control.caller_minutes_left = 60;
-  kx_control.caller_ansi = 1;
+// The caller's terminal and the display-file settings of a quiet local
+// session, with no page prompts to wait on.
+void choose_options(uint8_t options) {
   kx_control.caller_avatar = options & 1;
   kx_control.send_files_raw = (options & 2) ? 0 : 1;
   kx_control.more_prompts_on = 0;
-  kx_control.current_attribute = -1;
-  kx_control.stop_key_honoured = 1;
-  kx_control.pause_key_honoured = 1;
 }
 
 void check_screen() {
@@ -111,13 +102,13 @@ void put_screen(host::fake::FakeHost& fake, const Screen& screen) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  host::fake::FakeHost fake;
+  harness::LocalSession session(nullptr, harness::Quiet::kYes);
+  host::fake::FakeHost& fake = session.fake;
   const uint8_t options = data[0];
   const size_t split = data[1] % (size - 1);
   data += 2;
   size -= 2;
-  local_session(options);
-  phys_setup();
+  choose_options(options);
 
   if ((options & 2) && waits_or_ends(data, size)) return 0;
 

@@ -18,7 +18,7 @@
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
-#include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -31,21 +31,14 @@ constexpr code_chars kCodeChars[] = {
     {'`', '@'}, {0, 0}, {'`', '`'}, {'`', 0}, {0, '@'}, {'E', 'r'}, {' ', '\x1b'}, {'\xff', '\x80'},
 };
 
-void set_up_session(uint8_t choice) {
-  kestrix::session_started = 1;
-  kestrix::next_minute_time = INT64_MAX;
-  kx_control.baud = 0;
-  kx_control.inhibit_flags = KX_INHIBIT_CARRIER_CHECK | KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
-  kx_control.inactivity_seconds = 0;
-  kx_control.status_line_on = 0;
+// The caller's terminal and the code characters of a quiet local session.
+void choose_terminal(uint8_t choice) {
   kx_control.caller_ansi = (choice & 0x01) != 0;
   kx_control.caller_avatar = (choice & 0x02) != 0;
   kx_control.full_colour_codes = (choice & 0x04) != 0;
   const code_chars& codes = kCodeChars[(choice >> 3) & 7];
   kx_control.colour_delimiter_char = codes.delimiter;
   kx_control.attribute_code_char = codes.attribute_code;
-  kx_control.current_attribute = -1;
-  phys_setup();
 }
 
 void check_after() {
@@ -59,12 +52,9 @@ void check_after() {
 #pragma clang diagnostic ignored "-Wformat-nonliteral"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static host::fake::FakeHost fake;
-  static const bool tables = (kestrix::fill_empty_tables(), true);
-  (void)tables;
   if (size == 0) return 0;
-
-  set_up_session(data[0]);
+  harness::LocalSession session(nullptr, harness::Quiet::kYes);
+  choose_terminal(data[0]);
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   kx_print_formatted("%s", text.c_str());
   check_after();

@@ -20,7 +20,7 @@
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
-#include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -28,17 +28,8 @@ constexpr size_t kHeaderSize = 4;
 constexpr uint16_t kBufferSize = 256;   // holds 255 keys
 constexpr size_t kMostKeys = kBufferSize - 2;  // room for the closing key
 
-void set_up_session() {
-  kestrix::session_started = 1;
-  kestrix::next_minute_time = INT64_MAX;
-  kx_control.baud = 0;
-  kx_control.inhibit_flags = KX_INHIBIT_CARRIER_CHECK | KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
-  kx_control.inactivity_seconds = 0;
-  kx_control.status_line_on = 0;
-  kx_control.caller_ansi = 1;
-  phys_setup();
-  if (!kestrix::input_buffer_allocate(kBufferSize)) std::abort();
-}
+// A quiet local session whose input buffer holds 255 keys.
+void preset_buffer() { kx_control.key_buffer_size = kBufferSize; }
 
 void read_a_line(uint16_t max_length, uint8_t lowest, uint8_t highest) {
   std::unique_ptr<char[]> line(new char[max_length + 1]);
@@ -54,9 +45,8 @@ void read_a_line(uint16_t max_length, uint8_t lowest, uint8_t highest) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static host::fake::FakeHost fake;
   if (size < kHeaderSize) return 0;
-  set_up_session();
+  harness::LocalSession session(preset_buffer, harness::Quiet::kYes);
 
   const uint16_t max_length = data[0];
   const uint8_t lowest = data[1];

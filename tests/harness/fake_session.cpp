@@ -29,15 +29,19 @@ void reset_library() {
   reset_uart_keeping_rings();
 }
 
-LocalSession::LocalSession(void (*preset)(), Quiet quiet) {
+LocalSession::LocalSession(void (*preset)(), Quiet quiet) : preset_(preset), quiet_(quiet) { start(); }
+
+void LocalSession::restart() { start(); }
+
+void LocalSession::start() {
   reset_library();
   kx_control.force_local = 1;
-  if (quiet == Quiet::kYes) {
+  if (quiet_ == Quiet::kYes) {
     kx_control.inhibit_flags = KX_INHIBIT_CARRIER_CHECK | KX_INHIBIT_TIME_LIMIT | KX_INHIBIT_LOCAL_KEYBOARD;
   }
-  if (preset) preset();
+  if (preset_) preset_();
   kx_open_session();
-  if (quiet == Quiet::kNo) return;
+  if (quiet_ == Quiet::kNo) return;
   kx_control.inactivity_seconds = 0;
   kx_control.status_line_on = 0;
   kestrix::next_minute_time = INT64_MAX;  // no minute of the caller's time passes

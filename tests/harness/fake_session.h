@@ -50,7 +50,17 @@ class LocalSession {
   LocalSession(const LocalSession&) = delete;
   LocalSession& operator=(const LocalSession&) = delete;
 
+  // Forgets the session and starts the same one again on the same fake
+  // host, for a table of cases that each end the session.
+  void restart();
+
   host::fake::FakeHost fake;
+
+ private:
+  void start();
+
+  void (*preset_)();
+  Quiet quiet_;
 };
 
 enum class Driver { kFossil, kUart };

@@ -41,43 +41,10 @@ inline std::string driver_name(const ::testing::TestParamInfo<Driver>& info) {
   return info.param == Driver::Fossil ? "Fossil" : "Uart";
 }
 
-// Sleeping lets the drivers move bytes, then the time passes.
-class DriverIdle : public host::Idle {
- public:
-  explicit DriverIdle(host::fake::FakeClock& clock) : clock_(clock) {}
-  void wait(int max_ms) override {
-    host::bus().service();
-    host::fossil().service();
-    clock_.advance_ms(max_ms > 0 ? max_ms : 1);
-    // A door that waits for ever fails its test instead of hanging it.
-    if (clock_.now_ms() > give_up_at_ms) throw std::runtime_error("the door waited for ever");
-  }
-  void add_source(int, short) override {}
-  void remove_source(int) override {}
-
-  int64_t give_up_at_ms = INT64_MAX;
-
- private:
-  host::fake::FakeClock& clock_;
-};
-
-// Nothing on the bus: the FOSSIL runs must have no UART model that would
-// read the caller's line behind the service's back.
-class EmptyBus : public host::Bus {
- public:
-  uint8_t inp(uint16_t) override { return 0xFF; }
-  void outp(uint16_t, uint8_t) override {}
-  void disable() override { enabled_ = false; }
-  void enable() override { enabled_ = true; }
-  bool interrupts_enabled() override { return enabled_; }
-  host::InterruptHandler get_vector(uint8_t) override { return nullptr; }
-  void set_vector(uint8_t, host::InterruptHandler) override {}
-  uint16_t bios_com_address(int) override { return 0; }
-  void service() override {}
-
- private:
-  bool enabled_ = true;
-};
+// The harness's idle wait that gives both drivers their turn, and its bus
+// with nothing on it for the FOSSIL runs.
+using harness::DriverIdle;
+using harness::EmptyBus;
 
 class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface<Driver> {
  protected:
@@ -85,6 +52,12 @@ class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface
 
   void SetUp() override {
     KernelTest::SetUp();
+    // What the local session had chosen for its own screen (session start
+    // settles the remote caller's terminal once the port is open).
+    kx_control.more_prompts_on = 0;
+    kx_control.caller_screen_rows = 0;
+    kx_control.caller_charset = 0;
+    kx_control.terminal_profile = 0;
     saved_uart_ = kestrix::uart;
     saved_start_baud_ = kestrix::start_baud;
     saved_start_time_ = kestrix::session_start_time;

@@ -1,11 +1,10 @@
-// What the kernel, status-line and chat tests share: a fake host, a started
-// local session set up the way session start leaves it (defaults, kernel
-// clocks, the screen with page 0 of the status line), hooks that record
-// the kernel's texts and log events, a key feeder that keeps the BIOS queue
-// topped up from a script, and readers of the local screen's cells.
+// What the kernel, status-line and chat tests share: the harness's local
+// session, started by session start itself (defaults, kernel clocks, the
+// screen with page 0 of the status line), hooks that record the kernel's
+// texts and log events, a key feeder that keeps the BIOS queue topped up
+// from a script, and readers of the local screen's cells.
 //
-// The control block, the kernel's state and the library variables it
-// touches are put back after each test. A session that ends throws
+// The library is forgotten after each test. A session that ends throws
 // host::fake::ExitCalled from the fake process; ending_step_at catches it.
 #pragma once
 
@@ -24,6 +23,7 @@
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace kernel_test {
 
@@ -93,62 +93,20 @@ constexpr uint16_t kEnter = 0x1C0D;
 class KernelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    saved_started_ = kestrix::session_started;
-    std::memset(&kx_control, 0, sizeof kx_control);
-    kestrix::kernel::kernel_state = {};
+    // A table of cases sets up again for each: a fresh start then.
+    if (set_up_before_) session.restart();
+    set_up_before_ = true;
     record = Record{};
     fake_clock = &fake.clock;
     fake_keyboard = &fake.keyboard;
-    kestrix::session_started = 1;
-    kestrix::exit_reason = 0;
-    kestrix::stop_pause_request = 0;
-    kestrix::sysop_shell_active = 0;
     kestrix::log_event_hook = record_event;
-    kestrix::log_close_hook = nullptr;
-    kestrix::closing_from_exit_hook = 0;
-    ASSERT_TRUE(kestrix::input_buffer_allocate(0));
-
-    // As session start leaves a local session.
-    kestrix::set_default_texts();
-    kestrix::apply_default_colours();
-    kx_control.node_number = 1;
-    kx_control.caller_minutes_left = 60;
-    kx_control.caller_keyboard_on = 1;
-    kx_control.caller_ansi = 1;
-    kx_control.inactivity_seconds = 200;
-    kx_control.inactivity_warning_seconds = 10;
-    kx_control.current_attribute = -1;
-    kx_control.page_duration = 15;
-    kx_control.paging_mode = 2;
-    kx_control.page_start_minute = 480;
-    kx_control.page_end_minute = 1320;
-    kx_control.dropfile_kind = 100;
     kx_control.kernel_message_hook = record_text;
     kx_control.kernel_step_hook = feed_step;
+    kx_control.wipe_local_at_end = 0;  // an ended session leaves its screen to be read
     start_ = fake.clock.seconds();
-    kestrix::kernel_start_clocks(start_);
-    kx_control.status_line_on = 1;
-    kestrix::status_page_now = 8;
-    phys_setup();
-    phys_set_window(1, 1, 80, 23);
-    kx_control.active_status_drawer = kestrix::builtin_status_drawer;
-    kx_control.active_status_drawer(20);
-    kx_show_status_line(0);
   }
 
   void TearDown() override {
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-    kestrix::session_started = saved_started_;
-    kestrix::kernel::kernel_state = {};
-    kestrix::status_page_now = 8;
-    kestrix::exit_reason = 0;
-    kestrix::stop_pause_request = 0;
-    kestrix::sysop_shell_active = 0;
-    kestrix::log_event_hook = nullptr;
-    kestrix::log_close_hook = nullptr;
-    kestrix::closing_from_exit_hook = 0;
-    kestrix::input_buffer_flush();
     record = Record{};
     fake_clock = nullptr;
     fake_keyboard = nullptr;
@@ -193,12 +151,14 @@ class KernelTest : public ::testing::Test {
     return out;
   }
 
-  host::fake::FakeHost fake;
+  // The session start of a local session, run for each test and
+  // forgotten after it.
+  harness::LocalSession session;
+  host::fake::FakeHost& fake = session.fake;
   int64_t start_ = 0;
 
  private:
-  kx_control_record saved_control_;
-  uint8_t saved_started_ = 0;
+  bool set_up_before_ = false;
 };
 
 }  // namespace kernel_test
