@@ -2,7 +2,7 @@
 // command line and drop files write them.
 #include <cstring>
 
-#include "door/kestrix.h"
+#include "door/base/control_block.h"
 #include "door/session/caller_terminal.h"
 
 namespace kestrix {

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <limits>
 
-#include "door/term/input_buffer.h"
-#include "door/kestrix.h"
-#include "door/plat/plat.h"
+#include "door/base/control_block.h"
 #include "door/com/com.h"
+#include "door/plat/plat.h"
 #include "door/session/caller_terminal.h"
+#include "door/term/input_buffer.h"
 #include "host/caller_terminal.h"
 #include "host/clock.h"
 #include "host/host.h"

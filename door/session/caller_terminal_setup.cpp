@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/kestrix.h"
-#include "door/com/com.h"
+#include "door/base/control_block.h"
 #include "door/base/library_state.h"
+#include "door/com/com.h"
 #include "door/session/caller_terminal.h"
 #include "host/caller_terminal.h"
 #include "host/clock.h"
