@@ -16,4 +16,12 @@ inline int64_t monotonic_us() {
 
 inline int64_t monotonic_ms() { return monotonic_us() / 1000; }
 
+// As of the system timer's last tick (steps of a few milliseconds), and
+// several times cheaper: for what a busy door asks at every kernel step.
+inline int64_t monotonic_coarse_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace host

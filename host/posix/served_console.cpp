@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
 #include "host/posix/console_run_dir.h"
@@ -16,10 +17,14 @@
 namespace host {
 namespace {
 
-// As for a terminal: how far the attached screen may lag behind, and how
-// often the socket is looked at for keys and attachers.
-constexpr int64_t kPageIntervalMs = 5;
-constexpr int64_t kPollIntervalUs = 1000;
+// How far the attached screen may lag behind: a sysop watching needs no
+// more than this, and every page sent wakes the attacher, whose turn on a
+// busy machine the caller's output may have to wait for.
+constexpr int64_t kPageIntervalMs = 20;
+// How often the socket is looked at for keys and attachers: at every tick
+// of the coarse clock, a few milliseconds, since a busy door asks at every
+// kernel step and even a look at the clock then costs the caller.
+constexpr int64_t kPollIntervalMs = 1;
 
 constexpr char kSocketOff[] = "off";
 
@@ -76,18 +81,26 @@ void ServedConsole::touched() {
 }
 
 void ServedConsole::refresh() {
-  if (dirty_) send_page_if_due(true);
+  if (dirty_) send_page_if_due(false);
+  // A page that is not due yet must not wait for the next key: the wait
+  // that follows ends when it falls due.
+  if (dirty_ && server_.ready_for_page()) idle().due_at(clock().now_ms() + kPageIntervalMs);
   update_wait_sources();
 }
 
 void ServedConsole::poll_keys(Keyboard& keyboard) {
   if (!server_.serving()) return;
-  const int64_t now_us = monotonic_us();
-  if (now_us - last_poll_us_ < kPollIntervalUs) return;
-  last_poll_us_ = now_us;
+  const int64_t now_ms = monotonic_coarse_ms();
+  if (now_ms - last_poll_ms_ < kPollIntervalMs) return;
+  last_poll_ms_ = now_ms;
   server_.service(keyboard);
-  if (server_.take_new_attach()) dirty_ = true;
-  if (dirty_) send_page_if_due(true);
+  // A console that has just attached gets the page at once.
+  if (server_.take_new_attach()) {
+    dirty_ = true;
+    send_page_if_due(true);
+  } else if (dirty_) {
+    send_page_if_due(false);
+  }
   update_wait_sources();
 }
 
@@ -112,7 +125,7 @@ void ServedConsole::stop() {
 // door one look at its socket, never a queue of paints.
 void ServedConsole::send_page_if_due(bool now) {
   if (!server_.ready_for_page()) return;
-  const int64_t now_ms = monotonic_ms();
+  const int64_t now_ms = monotonic_coarse_ms();
   if (!now && now_ms - last_page_ms_ < kPageIntervalMs) return;
   Video& shown = video();
   server_.send_page(shown.shown_page(), shown.shown_cursor());

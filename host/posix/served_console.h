@@ -45,7 +45,7 @@ class ServedConsole {
   ConsoleSession session_;
   bool dirty_ = false;
   int64_t last_page_ms_ = 0;
-  int64_t last_poll_us_ = INT64_MIN / 2;
+  int64_t last_poll_ms_ = INT64_MIN / 2;
   std::vector<pollfd> registered_;
 };
 
