@@ -15,6 +15,7 @@
 #include "door/kestrix.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -195,11 +196,8 @@ class LockingProcess {
 TEST(OpenWithRetry, GivesUpOnALockedFileAfterThirtySeconds) {
   files_test::TempDir dir;
   dir.write("USERS.DAT", std::string(315, '\0'));
-  host::fake::FakeHost fake;
-  const kx_control_record saved = kx_control;
-  kestrix::session_started = 1;  // the kernel step needs no full session here
-  kx_control.caller_minutes_left = 60;
-  kestrix::kernel_start_clocks(fake.clock.seconds());
+  harness::LocalSession session;  // the tries run the kernel step
+  host::fake::FakeHost& fake = session.fake;
   LockingProcess bbs(dir.path("USERS.DAT"));
   ASSERT_TRUE(bbs.locked());
   const int64_t started = fake.clock.seconds();
@@ -211,8 +209,6 @@ TEST(OpenWithRetry, GivesUpOnALockedFileAfterThirtySeconds) {
   EXPECT_GT(fake.clock.seconds(), started + 30);
   EXPECT_LE(fake.clock.seconds(), started + 31) << "no longer than the 30 seconds and one slice";
   EXPECT_GT(fake.idle.waits, 0) << "the processor was given away between tries";
-  kestrix::session_started = 0;
-  kx_control = saved;
 }
 
 TEST(OpenWithRetry, AMissingFileFailsAtOnce) {

@@ -5,8 +5,7 @@
 // ("yield"), the FOSSIL calls ("fossil 19") and the bus's service() turns
 // ("service") appear in the order they happened.
 //
-// The control block, the library variables the port reads and the kernel's
-// state are put back after each test. Fatal errors end in
+// The library is reset before and after each test (harness::reset_library). Fatal errors end in
 // host::fake::ExitCalled; fatal_text() catches one and returns what went to
 // standard output.
 #pragma once
@@ -28,7 +27,7 @@
 #include "host/fake/recording_bus.h"
 #include "host/fake/recording_fossil.h"
 #include "host/serial_ports.h"
-#include "uart_reset.h"
+#include "tests/harness/fake_session.h"
 
 namespace com_test {
 
@@ -75,16 +74,11 @@ inline void note_step() {
 class ComTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    saved_started_ = kestrix::session_started;
-    saved_next_minute_ = kestrix::next_minute_time;
-    std::memset(&kx_control, 0, sizeof kx_control);
-    kestrix::kernel::kernel_state = {};
+    // The port layer on its own: the library as a fresh process has it,
+    // marked started so that the tests open the port themselves.
+    harness::reset_library();
     kestrix::session_started = 1;
-    kestrix::locked_rate = kestrix::kNoLockedRate;
-    kestrix::port_override = kestrix::kNoPortOverride;
     kestrix::next_minute_time = INT64_MAX;
-    test::reset_uart_keeping_rings();
 
     // A remote session whose kernel step only notes itself: no carrier
     // check, time limit or local keyboard, no status line.
@@ -112,12 +106,7 @@ class ComTest : public ::testing::Test {
 
   void TearDown() override {
     host::install(previous_);
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-    kestrix::session_started = saved_started_;
-    kestrix::next_minute_time = saved_next_minute_;
-    kestrix::kernel::kernel_state = {};
-    kestrix::locked_rate = kestrix::kNoLockedRate;
-    kestrix::port_override = kestrix::kNoPortOverride;
+    harness::reset_library();
     step_record = StepRecord{};
   }
 
@@ -171,9 +160,6 @@ class ComTest : public ::testing::Test {
 
  private:
   host::Services previous_;
-  kx_control_record saved_control_;
-  uint8_t saved_started_ = 0;
-  int64_t saved_next_minute_ = 0;
 };
 
 }  // namespace com_test

@@ -15,8 +15,8 @@
 // in place of the fixture's recording one, and fail_waits_after(), which
 // turns a door waiting for ever into a failure.
 //
-// The library variables the session end and the port read, and the internal
-// driver's state (its rings aside), are put back after each test.
+// The harness's reset forgets the session, the port's variables and the
+// internal driver's state (its rings aside) after each test.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,6 @@
 #include "host/fossil_service.h"
 #include "host/pc_bus.h"
 #include "kernel_test_fixture.h"
-#include "uart_reset.h"
 
 namespace kernel_test {
 
@@ -58,15 +57,6 @@ class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface
     kx_control.caller_screen_rows = 0;
     kx_control.caller_charset = 0;
     kx_control.terminal_profile = 0;
-    saved_uart_ = kestrix::uart;
-    saved_start_baud_ = kestrix::start_baud;
-    saved_start_time_ = kestrix::session_start_time;
-    saved_start_minutes_ = kestrix::start_minutes_left;
-    saved_locked_rate_ = kestrix::locked_rate;
-    saved_port_override_ = kestrix::port_override;
-    test::reset_uart_keeping_rings();
-    kestrix::locked_rate = kestrix::kNoLockedRate;
-    kestrix::port_override = kestrix::kNoPortOverride;
 
     wiring_ = std::make_unique<Wiring>(fake.clock);
     line = &wiring_->line;
@@ -96,18 +86,6 @@ class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface
     host::install(previous_);
     line = nullptr;
     wiring_.reset();
-    // The rings the driver holds now stay its own.
-    kestrix::uart_port back = saved_uart_;
-    back.rx_ring = kestrix::uart.rx_ring;
-    back.rx_size = kestrix::uart.rx_size;
-    back.tx_ring = kestrix::uart.tx_ring;
-    back.tx_size = kestrix::uart.tx_size;
-    kestrix::uart = back;
-    kestrix::start_baud = saved_start_baud_;
-    kestrix::session_start_time = saved_start_time_;
-    kestrix::start_minutes_left = saved_start_minutes_;
-    kestrix::locked_rate = saved_locked_rate_;
-    kestrix::port_override = saved_port_override_;
     KernelTest::TearDown();
   }
 
@@ -159,12 +137,6 @@ class RemoteKernelTest : public KernelTest, public ::testing::WithParamInterface
   };
   std::unique_ptr<Wiring> wiring_;
   host::Services previous_;
-  kestrix::uart_port saved_uart_ = {};
-  uint32_t saved_start_baud_ = 0;
-  int64_t saved_start_time_ = 0;
-  int16_t saved_start_minutes_ = 0;
-  uint32_t saved_locked_rate_ = 0;
-  uint8_t saved_port_override_ = 0;
 };
 
 }  // namespace kernel_test

@@ -1,7 +1,7 @@
-// What the program-run tests share: a fake host whose process can act while
-// the "child" runs, a temporary directory to hold program files, a working
-// directory of its own, and the control block and library variables put
-// back after each test.
+// What the program-run tests share: the harness's local session, a process
+// over its fake host that can act while the "child" runs, a temporary
+// directory to hold program files and a working directory of its own; the
+// library is forgotten after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "files_test_support.h"
 #include "host/clock.h"
 #include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
 
 namespace program_test {
 
@@ -48,26 +49,14 @@ class ActingProcess : public host::fake::FakeProcess {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    saved_started_ = kestrix::session_started;
-    // A started local session, so that no test runs the real session start.
-    kestrix::session_started = 1;
-    kestrix::sysop_shell_active = 0;
     kestrix::run_error = 0;
-    kx_control.baud = 0;
     kx_control.free_program_time = 0;
     kx_control.wipe_local_at_end = 0;
     // The kernel steps that a run ends with stay quiet: no idle limit, no
-    // status line, no time texts, no local keys.
+    // status line, no time texts (and, from the preset, no local keys).
     kx_control.inactivity_seconds = 0;
     kx_control.status_line_on = 0;
     kx_control.time_warning_text = nullptr;
-    kx_control.inhibit_flags = KX_INHIBIT_LOCAL_KEYBOARD;
-    kx_control.caller_minutes_left = 60;
-    saved_minute_ = kestrix::next_minute_time;
-    saved_activity_ = kestrix::last_activity_time;
-    kestrix::next_minute_time = host::clock().seconds() + 60;
-    kestrix::last_activity_time = host::clock().seconds();
     previous_ = host::install(host::Services{.process = &process});
     phys_setup();
     dir.make_dir("work");
@@ -77,11 +66,6 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override {
     cwd.reset();
     host::install(previous_);
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-    kestrix::session_started = saved_started_;
-    kestrix::sysop_shell_active = 0;
-    kestrix::next_minute_time = saved_minute_;
-    kestrix::last_activity_time = saved_activity_;
   }
 
   // An executable file in the temporary directory; its host path.
@@ -97,16 +81,13 @@ class ProgramTest : public ::testing::Test {
     return process.spawned[0].path;
   }
 
-  host::fake::FakeHost fake;
+  harness::LocalSession session{[] { kx_control.inhibit_flags = KX_INHIBIT_LOCAL_KEYBOARD; }};
+  host::fake::FakeHost& fake = session.fake;
   ActingProcess process;
   files_test::TempDir dir;
   std::optional<files_test::ScopedDirectory> cwd;
 
  private:
-  kx_control_record saved_control_;
-  uint8_t saved_started_ = 0;
-  int64_t saved_minute_ = 0;
-  int64_t saved_activity_ = 0;
   host::Services previous_;
 };
 
