@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,11 +36,9 @@
 
 namespace {
 
-using bench_remote::Clock;
 
 constexpr double kAttachedLimitPercent = 25;
 constexpr double kStalledLimitPercent = 0;
-constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
 
 // The line's pacing on a loaded machine now and then makes one run several
 // times slower, whichever way it is; the median of each way is its figure.
@@ -158,7 +155,8 @@ void BM_RemoteShowFileWithConsole(benchmark::State& state) {
     for (host::Console* console : {static_cast<host::Console*>(&reading_console), static_cast<host::Console*>(&stalled_console)}) {
       use(console);
       host::idle().wait(1);
-      host::keyboard().key_waiting(nullptr);
+      uint16_t key = 0;
+      host::keyboard().key_waiting(&key);
     }
   }
 
@@ -172,18 +170,12 @@ void BM_RemoteShowFileWithConsole(benchmark::State& state) {
     for (int step = 0; step < 3; ++step) {
       const int way = (turn + step) % 3;
       use(consoles[way]);
-      expected += size;
-      const auto start = Clock::now();
-      if (kx_show_file(file.c_str()) == 0) {
-        state.SkipWithError("kx_show_file did not find the file");
+      std::string error;
+      const double taken = bench_remote::show_file_seconds(file, size, count, &expected, &error);
+      if (taken < 0) {
+        state.SkipWithError(error.c_str());
         break;
       }
-      Clock::time_point last;
-      if (!count.wait_for(expected, kDeliveryTimeout, [] { host::idle().wait(1); }, &last)) {
-        state.SkipWithError("the caller did not receive the whole file");
-        break;
-      }
-      const double taken = std::chrono::duration<double>(last - start).count();
       seconds[way].push_back(taken);
       iteration_seconds += taken;
     }

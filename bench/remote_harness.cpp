@@ -19,7 +19,9 @@
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
+#include "door/term/display.h"
 #include "door/term/input_buffer.h"
+#include "host/idle.h"
 #include "host/posix/line_raw_mode.h"
 
 namespace bench_remote {
@@ -266,6 +268,25 @@ double cat_seconds(const std::string& file, size_t size, std::string* error) {
   ::close(slave);
   if (!all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     *error = "cat did not deliver the whole file";
+    return -1;
+  }
+  return std::chrono::duration<double>(last - start).count();
+}
+
+double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
+                         std::string* error) {
+  // The caller has 30 s for a megabyte: a door far below the line's rate
+  // still finishes, and one that lost output does not hang the benchmark.
+  constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
+  *expected += size;
+  const auto start = Clock::now();
+  if (kx_show_file(file.c_str()) == 0) {
+    *error = "kx_show_file did not find the file";
+    return -1;
+  }
+  Clock::time_point last;
+  if (!count.wait_for(*expected, kDeliveryTimeout, [] { host::idle().wait(1); }, &last)) {
+    *error = "the caller did not receive the whole file";
     return -1;
   }
   return std::chrono::duration<double>(last - start).count();

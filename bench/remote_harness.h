@@ -30,6 +30,7 @@
 //   PtyCaller                 the BBS's pty and the caller's thread
 //   ByteCount                 a caller body: drains the master, counts bytes
 //   RemoteDoor                the door's remote session on a pty slave
+//   show_file_seconds         one kx_show_file, timed to the caller's last byte
 //   cat_seconds               the line's limit: /bin/cat into the same kind
 //                             of pty, drained the same way
 //   thread_cpu_seconds        user + system time of the calling thread
@@ -162,6 +163,13 @@ class RemoteDoor {
 // the seconds from its start to the last byte at the caller, or a negative
 // number with *error set.
 double cat_seconds(const std::string& file, size_t size, std::string* error);
+
+// Shows `file` (`size` bytes) to the caller counted by `count`, which has
+// received `*expected` bytes so far (advanced by `size`), and waits in the
+// idle wait until it has all of them: the seconds from the call to the
+// newest byte, or a negative number with *error set.
+double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
+                         std::string* error);
 
 double thread_cpu_seconds();
 

@@ -16,7 +16,6 @@
 // ratio below 1 with a milli prefix.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "bench/megabyte_art.h"
@@ -27,11 +26,9 @@
 
 namespace {
 
-using bench_remote::Clock;
 using bench_remote::Driver;
 
 constexpr double kTargetPercentOfCat = 50;
-constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
 
 void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
   size_t size = 0;
@@ -65,18 +62,11 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
     }
     cat_seconds_sum += cat_run;
 
-    expected += size;
-    const auto start = Clock::now();
-    if (kx_show_file(file.c_str()) == 0) {
-      state.SkipWithError("kx_show_file did not find the file");
+    const double seconds = bench_remote::show_file_seconds(file, size, count, &expected, &error);
+    if (seconds < 0) {
+      state.SkipWithError(error.c_str());
       break;
     }
-    Clock::time_point last;
-    if (!count.wait_for(expected, kDeliveryTimeout, [] { host::idle().wait(1); }, &last)) {
-      state.SkipWithError("the caller did not receive the whole file");
-      break;
-    }
-    const double seconds = std::chrono::duration<double>(last - start).count();
     state.SetIterationTime(seconds);
     door_seconds += seconds;
   }

@@ -80,6 +80,12 @@ bool pane_shows(TmuxPane& pane, const std::string& text, int history = 0) {
   return wait_until([&] { return pane.capture(false, history).find(text) != std::string::npos; }, kWaitMs);
 }
 
+// Attaches in the pane; true once the door's status line is there.
+bool attach_in(TmuxPane& pane) {
+  run_attach(pane);
+  return pane_shows(pane, "[Node: 2]");
+}
+
 // The typed command holds "ATTACHED=$?" too; a digit means it ended.
 bool attacher_ended(TmuxPane& pane, int* status) {
   const std::regex ended("ATTACHED=([0-9]+)");
@@ -136,8 +142,7 @@ TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
   EXPECT_TRUE(pane_shows(*pane, "Detached from node 2; the door goes on.", 50));
   EXPECT_TRUE(door.caller().door_running());
   pane = sysop_pane(door);
-  run_attach(*pane);
-  ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+  ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
 
   // One console at a time.
   auto second = sysop_pane(door);
@@ -168,17 +173,13 @@ TEST(ConsoleAttach, AnAttacherThatVanishesOrStopsHoldsNothingUp) {
   ASSERT_TRUE(door.serving()) << door.caller().received();
   {
     auto pane = sysop_pane(door);
-    run_attach(*pane);
-    ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+    ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
   }  // the pane is killed with its tmux server; the attacher goes with it
 
   // The door takes the next attacher, and one that is stopped keeps the
   // caller waiting for nothing.
   auto pane = sysop_pane(door);
-  ASSERT_TRUE(wait_until([&] {
-    run_attach(*pane);
-    return pane_shows(*pane, "[Node: 2]");
-  }, kWaitMs)) << pane->capture(false, 50);
+  ASSERT_TRUE(attach_in(*pane)) << pane->capture(false, 50);
   const std::string pid_text = pane->query("#{pane_pid}");
   ASSERT_EQ(std::system(("pkill -STOP -P " + pid_text + " -x tarnwell").c_str()), 0);
   door.caller().type("x");
@@ -207,8 +208,7 @@ TEST(ConsoleAttach, TheSocketGoesWithEveryEnding) {
     door.start();
     ASSERT_TRUE(door.serving()) << door.caller().received();
     auto pane = sysop_pane(door);
-    run_attach(*pane);
-    ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+    ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
     c.end(door, *pane);
     EXPECT_EQ(door.caller().wait_exit(), c.errorlevel);
     EXPECT_FALSE(std::filesystem::exists(door.socket()));
@@ -233,8 +233,7 @@ TEST(ConsoleAttach, AKilledDoorsSocketIsReplacedAndOthersAreKeptOut) {
   door.start();
   ASSERT_TRUE(door.serving());
   auto pane = sysop_pane(door);
-  run_attach(*pane);
-  ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+  ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
 
   // Another user cannot reach the socket. Without a second user to be, the
   // uid check itself is tested with a faked peer (console_server_test).
