@@ -1,7 +1,7 @@
 // A fixture for the configuration reader, the colour parser and the log:
 // the fake host (its clock gives the day of the week and the log's time
 // stamps), a control block with the library's tables and texts in place, the
-// library variables these modules touch reset and put back, and a temporary
+// library reset before and after (harness::reset_library), and a temporary
 // directory entered through the files service and left again afterwards.
 //
 // session_started is set so that nothing under test starts a real session;
@@ -23,6 +23,7 @@
 #include "host/fake/fake_host.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "tests/harness/fake_session.h"
 
 namespace config_test {
 
@@ -45,12 +46,6 @@ inline std::string dos_path_of(const std::string& host_path) {
 class LibraryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    using namespace kestrix;
-    keep(session_started), keep(config_reading), keep(config_recall), keep(exit_hook_pending);
-    keep(closing_from_exit_hook), keep(exit_reason), keep(locked_rate), keep(port_override);
-    keep(node_from_config), keep(colour_parse_stop), keep(log_event_hook), keep(log_close_hook);
-    keep(start_dir), keep(door_dir), keep(personality_name);
     fresh_state();
 
     // Wednesday 13 March 2024, 10:00.
@@ -63,8 +58,7 @@ class LibraryFixture : public ::testing::Test {
   void TearDown() override {
     kestrix::custom_file().close();
     host::files().change_directory(before_.c_str());
-    for (auto& restore : restorers_) restore();
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
+    harness::reset_library();
   }
 
   // A control block with only the library's tables and texts, and the
@@ -72,22 +66,12 @@ class LibraryFixture : public ::testing::Test {
   // each need a clean start.
   void fresh_state() {
     using namespace kestrix;
-    custom_file().close();
-    std::memset(&kx_control, 0, sizeof kx_control);
+    harness::reset_library();
     fill_empty_tables();
     set_default_texts();
     fill_empty_log_texts();
     kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;  // a session start reads no drop file
     session_started = 1;
-    config_reading = config_recall = closing_from_exit_hook = exit_reason = 0;
-    exit_hook_pending = 1;
-    locked_rate = kNoLockedRate;
-    port_override = kNoPortOverride;
-    node_from_config = kNoConfigNode;
-    colour_parse_stop = 0;
-    log_event_hook = nullptr;
-    log_close_hook = nullptr;
-    start_dir[0] = door_dir[0] = personality_name[0] = '\0';
   }
 
   std::string write(const std::string& name, const std::string& bytes) {
@@ -99,17 +83,6 @@ class LibraryFixture : public ::testing::Test {
   files_test::TempDir temp;
 
  private:
-  template <typename T>
-  void keep(T& variable) {
-    restorers_.push_back([&variable, value = variable] { variable = value; });
-  }
-  template <size_t N>
-  void keep(char (&text)[N]) {
-    restorers_.push_back([&text, value = std::string(text, N)] { std::memcpy(text, value.data(), N); });
-  }
-
-  kx_control_record saved_control_;
-  std::vector<std::function<void()>> restorers_;
   std::string before_;
 };
 

@@ -1,7 +1,7 @@
 // What the drop-file, EXITINFO.BBS and write-back tests share: a fixture
 // that runs each test in a temporary directory (entered through the files
-// service and left again), with a fake clock and environment, and puts
-// kx_control and the drop-file library variables back afterwards; and
+// service and left again), with a fake clock and environment, and the
+// library reset before and after (harness::reset_library); and
 // ways to copy a sample drop file in and read one with a reader.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "tests/harness/fake_session.h"
 
 namespace dropfile_test {
 
@@ -55,19 +56,12 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-    std::memset(&kx_control, 0, sizeof kx_control);
-    saved_started_ = kestrix::session_started;
-    // The readers proper-case names through an output operation, which
-    // would start a session of its own if none were running.
-    kestrix::session_started = 1;
+    // The readers run on their own, with no session: the library as a
+    // fresh process has it.
+    harness::reset_library();
     kx_control.dropfile_kind = kestrix::kDropNone;
-    kestrix::found_drop_file[0] = '\0';
-    kestrix::found_drop_dir[0] = '\0';
     kestrix::doorsys_dte_mode = 0;
     kestrix::chain_cosysop = kestrix::chain_sysop = 0;
-    kestrix::session_start_time = 0;
-    kestrix::start_minutes_left = 0;
     ASSERT_TRUE(kestrix::allocate_saved_lines());
     char here[256] = {};
     ASSERT_EQ(host::files().current_directory(0, here, sizeof here), host::kDosOk);
@@ -76,11 +70,7 @@ class DropFileTest : public ::testing::Test {
   }
   void TearDown() override {
     host::files().change_directory(saved_directory_.c_str());
-    kestrix::release_saved_lines();
-    kestrix::session_started = saved_started_;
-    std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-    kestrix::found_drop_file[0] = '\0';
-    kestrix::found_drop_dir[0] = '\0';
+    harness::reset_library();
   }
 
   // Copies a sample into the temporary directory under `name`.
@@ -93,8 +83,6 @@ class DropFileTest : public ::testing::Test {
   files_test::TempDir dir;
 
  private:
-  kx_control_record saved_control_;
-  uint8_t saved_started_ = 0;
   std::string saved_directory_;
 };
 
