@@ -128,6 +128,16 @@ TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
   pane->press("Escape");
   ASSERT_TRUE(door.caller().wait_for("Chat mode ended", kWaitMs));
 
+  // Alt-J: the sysop's shell runs in the attaching terminal; leaving it
+  // brings the door's screen back.
+  pane->press("M-j");
+  ASSERT_TRUE(pane_shows(*pane, "here for you; leave it to go back to the door.")) << pane->capture(false);
+  pane->type("echo SHELL-$((6*7))\n");
+  EXPECT_TRUE(pane_shows(*pane, "SHELL-42")) << pane->capture(false);
+  pane->type("exit\n");
+  ASSERT_TRUE(pane_shows(*pane, "[Node: 2]")) << pane->capture(false);
+  EXPECT_TRUE(door.caller().wait_for("Thanks for waiting", kWaitMs)) << "the door took its line back";
+
   // Cursor up: three more minutes, on the status line at once.
   const int minutes = shown_minutes(*pane);
   ASSERT_GT(minutes, 0) << pane->capture(false);
