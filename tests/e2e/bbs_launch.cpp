@@ -154,6 +154,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   BbsRun run;
   std::string raw;
   size_t asked_from = 0;  // position requests before this are answered
+  bool typed = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
   bool exited = false;
@@ -169,6 +170,10 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
         const ssize_t n = read(caller, chunk, sizeof chunk);
         if (n <= 0) break;
         raw.append(chunk, static_cast<size_t>(n));
+      }
+      if (!typed && !launch.when_seen.empty() && raw.find(launch.when_seen) != std::string::npos) {
+        [[maybe_unused]] const ssize_t sent = write(caller, launch.keys.data(), launch.keys.size());
+        typed = true;
       }
       // A terminal answers each cursor-position request, as the caller's
       // would (the door probes what the terminal can do).

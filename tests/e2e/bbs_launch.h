@@ -26,6 +26,9 @@ struct BbsLaunch {
   std::vector<std::string> program;   // program and arguments; empty program = tarnwell
   std::vector<std::string> environment;
   CallerLine line = CallerLine::kStdioPty;
+  // The caller types `keys` once `when_seen` has arrived (empty: never).
+  std::string when_seen;
+  std::string keys;
 };
 
 struct BbsRun {

@@ -363,5 +363,19 @@ TEST(BbsRecipes, TheDenialScreenWaitsForAKeyOrItsSeconds) {
   EXPECT_LT(waited, std::chrono::seconds(30));
 }
 
+TEST(BbsRecipes, ACallersKeyEndsTheDenialWaitAtOnce) {
+  Layout layout;
+  std::string config = layout.door.read("TARNWELL.CFG");
+  config.replace(config.find("TARNWELL.LOG"), 12, layout.door.file("TARNWELL.LOG"));
+  layout.door.write("TARNWELL.CFG", config + "DENIALWAIT 30\r\n");
+  BbsLaunch launch = kRecipes[0].prepare(layout, kRay);  // Synchronet, standard I/O
+  launch.when_seen = "Calls from this number are refused.";
+  launch.keys = " ";
+  const auto started = std::chrono::steady_clock::now();
+  const BbsRun run = launch_as_bbs(launch);
+  EXPECT_EQ(run.exit_code, 2) << run.standard_error;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25)) << "the key ended the wait";
+}
+
 }  // namespace
 }  // namespace e2e
