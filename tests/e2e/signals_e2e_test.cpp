@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bbs_fixture.h"
+#include "remote_caller.h"
 
 namespace e2e {
 namespace {
@@ -103,6 +104,41 @@ TEST(Signals, EndTheDoorWithTheDropFileWrittenBackAndTheClosingLine) {
         EXPECT_EQ(bbs.lines("DOOR.SYS").size(), 52u);
         EXPECT_TRUE(strays(bbs).empty());
       }
+    }
+  }
+}
+
+// After the errorlevel is chosen: a denied remote caller who reads nothing
+// while the door hangs up. The drop file and the closing line are written,
+// and the door waits (up to 10 s) for its last output to drain when the BBS
+// or the terminal sends its signals. They change nothing: the BBS gets the
+// denial's errorlevel, not 128 + n.
+TEST(Signals, AfterTheErrorlevelIsChosenChangeNothing) {
+  for (int signo : kSignals) {
+    for (int count : {1, 2}) {
+      SCOPED_TRACE("signal " + std::to_string(signo) + " x" + std::to_string(count));
+      BbsDirectory bbs;
+      bbs.set_remote_port(1);
+      bbs.set_caller_record(2);  // on the phone list
+      bbs.set_line("DOOR.SYS", 10, "Jane Caller");
+      // More than the caller's pty takes unread, far less than would stall
+      // the display itself.
+      bbs.write("NUMBER.ANS", std::string(24000, 'r') + "\r\n");
+      RemoteCaller caller;
+      ASSERT_TRUE(caller.ready());
+      caller.start_door(bbs.path(), {bbs.dump_env()});
+      ASSERT_TRUE(wait_until([&] { return has_log_line(bbs, "Exiting door with errorlevel 2"); }))
+          << bbs.read("TARNWELL.LOG");
+      ASSERT_TRUE(caller.door_running()) << "the door must still be draining its output";
+      caller.signal_door(signo);
+      if (count == 2) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        caller.signal_door(signo);
+      }
+      EXPECT_EQ(caller.wait_exit(30000), 2);
+      EXPECT_EQ(bbs.log_texts().back(), "Exiting door with errorlevel 2") << bbs.read("TARNWELL.LOG");
+      EXPECT_EQ(bbs.lines("DOOR.SYS").at(9), "JANE CALLER") << "the drop file is written back";
+      EXPECT_TRUE(strays(bbs).empty());
     }
   }
 }
