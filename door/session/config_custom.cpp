@@ -238,9 +238,12 @@ bool open_custom_drop_file(const char* path) {
 }
 
 // A local session reads no drop file, so a "LocalMode" before this line
-// makes it pointless; one custom file per configuration.
+// makes it pointless, and a drop file named on the command line beats the
+// configuration's own; one custom file per configuration.
 void find_custom_drop_file(const char* name) {
-  if (the_custom_file.is_open() || kx_control.force_local || *name == '\0') return;
+  if (the_custom_file.is_open() || kx_control.force_local || kx_control.launch_dropfile[0] != '\0' ||
+      *name == '\0')
+    return;
   const char* const names[] = {name};
   char path[kFoundPathSize];
   if (locate_drop_file(names, 1, path, nullptr) < 0) return;

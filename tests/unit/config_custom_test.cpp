@@ -11,6 +11,7 @@
 #include "door/kestrix.h"
 #include "door/session/config_internal.h"
 #include "door/term/output.h"
+#include "door/util/util.h"
 
 namespace {
 
@@ -238,7 +239,10 @@ TEST_F(CustomFile, CustomFileNameIgnoredWhenMissingLocalOrAlreadyOpen) {
     const char* config;
     uint8_t kind;
     uint16_t security;
+    const char* launch_dropfile = "";  // named on the command line
   } cases[] = {
+      {"a drop file on the command line", "CustomFileName first.txt\nCustomFileLine Security\n", 0, 0,
+       "/bbs/node1/DOOR.SYS"},
       {"missing", "CustomFileName none.txt\nCustomFileLine Security\n", 0, 0},
       {"local mode first", "LocalMode\nCustomFileName first.txt\nCustomFileLine Security\n", 0, 0},
       {"local mode after", "CustomFileName first.txt\nLocalMode\nCustomFileLine Security\n", 9, 11},
@@ -247,7 +251,9 @@ TEST_F(CustomFile, CustomFileNameIgnoredWhenMissingLocalOrAlreadyOpen) {
   };
   for (const auto& c : cases) {
     fresh_state();
+    kx_copy_text(kx_control.launch_dropfile, c.launch_dropfile, sizeof kx_control.launch_dropfile);
     read_file_only(c.config);
+    kx_control.launch_dropfile[0] = '\0';
     EXPECT_EQ(kx_control.dropfile_kind, c.kind) << c.name;
     EXPECT_EQ(kx_control.caller_security, c.security) << c.name;
   }
