@@ -5,12 +5,23 @@
 #include <clocale>
 #include <cstring>
 
+#include <term.h>
+
 namespace host {
 namespace {
 
 // How long curses waits after an Esc for the rest of a key's sequence: long
 // enough for a terminal's Alt+key, short enough that Esc feels immediate.
 constexpr int kEscDelayMs = 25;
+
+// Whether this machine has a description of `term`. Asked of setupterm()
+// first, since a newterm() that fails keeps what it had allocated.
+bool terminal_known(const char* term) {
+  int error = 0;
+  if (setupterm(term, -1, &error) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
 
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -21,11 +32,11 @@ bool locale_is_utf8() {
 
 SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* input, std::FILE* notes) {
   const bool named = term != nullptr && *term != '\0';
-  if (named) {
+  if (named && terminal_known(term)) {
     if (SCREEN* screen = newterm(term, output, input)) return screen;
   }
   for (const char* fallback : kFallbackTerminalTypes) {
-    SCREEN* screen = newterm(fallback, output, input);
+    SCREEN* screen = terminal_known(fallback) ? newterm(fallback, output, input) : nullptr;
     if (!screen) continue;
     if (named) {
       std::fprintf(notes, "Kestrix: no terminal description for TERM=%s here; the console uses %s\n", term, fallback);
