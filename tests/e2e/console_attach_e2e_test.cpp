@@ -107,6 +107,36 @@ int shown_minutes(TmuxPane& pane) {
   return std::regex_search(text, match, minutes) ? std::stoi(match[1]) : -1;
 }
 
+// `tarnwell --list` and `--attach` without a terminal to show it in, run
+// as a sysop's script would.
+console_test::CommandResult sysop_command(const HeadlessDoor& door, const std::string& option) {
+  return console_test::run_command({"env", "XDG_RUNTIME_DIR=" + door.runtime(), tarnwell_path(), option});
+}
+
+TEST(ConsoleAttach, ListShowsTheRunningNodesAndAttachSaysWhenThereIsNone) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door;
+  console_test::CommandResult none = sysop_command(door, "--list");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_THAT(none.output, HasSubstr("No door with a console to attach to is running."));
+  auto pane = sysop_pane(door);
+  run_attach(*pane);
+  int status = -1;
+  ASSERT_TRUE(attacher_ended(*pane, &status)) << pane->capture(false);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(pane_shows(*pane, "No door with a console to attach to is running.", 50));
+
+  door.start();
+  ASSERT_TRUE(door.serving()) << door.caller().received();
+  const console_test::CommandResult listed = sysop_command(door, "--list");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_THAT(listed.output, HasSubstr("Node  Caller"));
+  EXPECT_TRUE(std::regex_search(listed.output, std::regex("\\n +2  Jane Caller +6[01] min   20[0-9][0-9]-")))
+      << listed.output;
+  door.caller().signal_door(SIGTERM);
+  EXPECT_EQ(door.caller().wait_exit(), 128 + SIGTERM);
+}
+
 TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
   if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   HeadlessDoor door;
