@@ -31,6 +31,7 @@
 #include "host/console.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "host/video.h"
 #include "host/posix/console_doors.h"
 #include "host/posix/served_console.h"
 
@@ -58,6 +59,7 @@ class SocketConsole : public host::HeadlessConsole {
   void refresh() override { served_.refresh(); }
   void poll_keys(host::Keyboard& keyboard) override { served_.poll_keys(keyboard); }
   void stop() override { served_.stop(); }
+  bool backed_up() const { return served_.backed_up(); }
 
  private:
   host::ServedConsole served_;
@@ -160,6 +162,19 @@ void BM_RemoteShowFileWithConsole(benchmark::State& state) {
     }
   }
 
+  // The stalled attacher's socket is full before the runs begin, as it is
+  // for a door whose attached console stopped reading long ago.
+  use(&stalled_console);
+  for (int pass = 0; pass < 500 && !stalled_console.backed_up(); ++pass) {
+    host::video().touched();
+    stalled_console.refresh();
+    usleep(25000);
+  }
+  if (!stalled_console.backed_up()) {
+    state.SkipWithError("the stalled attacher's socket never filled");
+    return;
+  }
+
   uint64_t expected = 0;
   std::vector<double> seconds[3];
   host::Console* consoles[3] = {&headless, &reading_console, &stalled_console};
@@ -203,4 +218,4 @@ void BM_RemoteShowFileWithConsole(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RemoteShowFileWithConsole)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoteShowFileWithConsole)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
