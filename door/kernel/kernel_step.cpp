@@ -134,7 +134,10 @@ void report_next_due(int64_t now) {
     if (!k.inactivity_warned) consider(deadline - kx_control.inactivity_warning_seconds + 1);
   }
   // A little past the second, so that the clock the step reads has moved.
-  if (due != INT64_MAX) host::idle().due_at(due * 1000 + kDueSlackMs);
+  // A moment too far off to count in milliseconds ("never", as a session
+  // that charges no minutes sets it) is no moment to wake for.
+  constexpr int64_t kLatestDueSecond = (INT64_MAX - kDueSlackMs) / 1000;
+  if (due <= kLatestDueSecond) host::idle().due_at(due * 1000 + kDueSlackMs);
 }
 
 void check_time_up() {
