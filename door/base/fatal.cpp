@@ -6,6 +6,7 @@
 
 #include "door/base/control_block.h"
 #include "door/base/upward.h"
+#include "host/console.h"
 #include "host/host.h"
 #include "host/process.h"
 
@@ -14,7 +15,10 @@ namespace kestrix {
 void fatal_start_error(const char* message) {
   // Standard error, never standard output: on a door started with its
   // standard streams as the caller's line, output is the caller's screen,
-  // and the sysop would never see it.
+  // and the sysop would never see it. A console already drawn gives the
+  // terminal back first (its last page stays), so the line shows below it
+  // instead of vanishing under the curses screen.
+  host::console().stop();
   char line[600];
   std::snprintf(line, sizeof line, "Critical Error [Kestrix]: %s", message);
   std::fputs(line, stderr);
