@@ -99,6 +99,13 @@ bool attacher_ended(TmuxPane& pane, int* status) {
   return seen;
 }
 
+// Whether the pane's terminal is back in the modes a shell wants, asked of
+// stty there; the answer ends in "<42>", which the typed command lacks.
+bool terminal_restored(TmuxPane& pane) {
+  pane.type("stty -a|tr -s ' ;' '\\n\\n'|grep -xE -- '-?(icanon|echo)'|tr '\\n' ' ';echo \"<$((6*7))>\"\n");
+  return pane_shows(pane, "icanon echo <42>", 50);
+}
+
 // The minutes the status line shows ("Time: 1439 mins").
 int shown_minutes(TmuxPane& pane) {
   const std::regex minutes("Time: ([0-9]+) mins");
@@ -180,6 +187,7 @@ TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
   ASSERT_TRUE(attacher_ended(*pane, &status));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(pane_shows(*pane, "Detached from node 2; the door goes on.", 50));
+  EXPECT_TRUE(terminal_restored(*pane)) << pane->capture(false, 50);
   EXPECT_TRUE(door.caller().door_running());
   pane = sysop_pane(door);
   ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
@@ -226,8 +234,12 @@ TEST(ConsoleAttach, AnAttacherThatVanishesOrStopsHoldsNothingUp) {
   door.unlock();  // the door goes on to the end of its check
   EXPECT_TRUE(door.caller().wait_for("Ok!", kWaitMs)) << door.caller().received();
   EXPECT_EQ(door.caller().wait_exit(), 0);
-  std::system(("pkill -CONT -P " + pid_text + " -x tarnwell").c_str());
+  // The sysop's shell took the terminal back when the attacher stopped;
+  // brought back to the foreground, the attacher learns the door ended.
+  pane->type("fg\n");
   EXPECT_FALSE(std::filesystem::exists(door.socket()));
+  EXPECT_TRUE(pane_shows(*pane, "The door on node 2 has ended.", 50)) << pane->capture(false, 50);
+  EXPECT_TRUE(terminal_restored(*pane)) << pane->capture(false, 50);
 }
 
 TEST(ConsoleAttach, TheSocketGoesWithEveryEnding) {
