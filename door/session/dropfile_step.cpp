@@ -84,11 +84,18 @@ int explicit_drop_file(const char* const* names) {
 }
 
 // BBSDEV.DRP, when the launch path or dropfile_dir names one, else when
-// the environment does. A file that cannot be opened or breaks the format
-// leaves a note for the log and the step goes on with the other files.
+// the environment does, unless the command line names another drop file
+// (the command line beats the environment). A file that cannot be opened
+// or breaks the format leaves a note for the log and the step goes on with
+// the other files.
 bool read_bbsdev_drp() {
   const char* place = drop_file_place();
-  const char* path = name_ends_with(place, kBbsdevName) ? place : host::process().get_env(kBbsdevVariable);
+  const char* path = place;
+  if (!name_ends_with(place, kBbsdevName)) {
+    const char* launch = kx_control.launch_dropfile;
+    if (launch[0] != '\0' && file_access_test(launch, 4) == 0) return false;
+    path = host::process().get_env(kBbsdevVariable);
+  }
   if (path == nullptr || path[0] == '\0') return false;
   host::Stream file;
   if (file.open(path, host::StreamOpen::kRead, host::StreamMode::kText) != 0) {

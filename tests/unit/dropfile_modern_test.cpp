@@ -331,30 +331,37 @@ TEST_F(ModernDropFileTest, TheStepPrefersBbsdevThenDoor32OverTheFilesWrittenBesi
   static const struct {
     const char* name;
     std::vector<std::pair<const char*, const char*>> files;  // name, sample
-    bool bbsdev_env;
+    const char* bbsdev;        // the sample BBSDEV_DRP names; null = not set
+    bool door_sys_named;       // -d names the DOOR.SYS
     uint8_t kind;
   } cases[] = {
       {"DOOR32.SYS over DORINFO1.DEF and DOOR.SYS written with it",
        {{"DORINFO1.DEF", "DORINFO1.DEF/ra_remote_node1.DEF"}, {"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"},
         {"door32.sys", "DOOR32.SYS/telnet.SYS"}},
-       false, kestrix::kDropDoor32Sys},
-      {"BBSDEV_DRP over all", {{"DOOR32.SYS", "DOOR32.SYS/telnet.SYS"}}, true, kestrix::kDropBbsdevDrp},
-      {"a refused BBSDEV.DRP: the search goes on", {{"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"}}, true,
-       kestrix::kDropDoorSys52},
+       nullptr, false, kestrix::kDropDoor32Sys},
+      {"BBSDEV_DRP over all", {{"DOOR32.SYS", "DOOR32.SYS/telnet.SYS"}}, "BBSDEV.DRP/stdio.DRP", false,
+       kestrix::kDropBbsdevDrp},
+      {"a refused BBSDEV.DRP: the search goes on", {{"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"}},
+       "BBSDEV.DRP/bad_version.DRP", false, kestrix::kDropDoorSys52},
+      {"a drop file on the command line over BBSDEV_DRP", {{"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"}},
+       "BBSDEV.DRP/stdio.DRP", true, kestrix::kDropDoorSys52},
   };
   for (const auto& c : cases) {
     files_test::TempDir here;
     ASSERT_EQ(host::files().change_directory(here.root().c_str()), host::kDosOk);
     for (const auto& [name, sample] : c.files) here.write(name, read_file(sample_path(sample)));
-    const bool refused = std::string(c.name).find("refused") != std::string::npos;
-    here.write("drop.drp", read_file(sample_path(refused ? "BBSDEV.DRP/bad_version.DRP" : "BBSDEV.DRP/stdio.DRP")));
     fake.process.env.clear();
-    if (c.bbsdev_env) fake.process.env["BBSDEV_DRP"] = here.path("drop.drp");
+    if (c.bbsdev != nullptr) {
+      here.write("drop.drp", read_file(sample_path(c.bbsdev)));
+      fake.process.env["BBSDEV_DRP"] = here.path("drop.drp");
+    }
     reset();
     kx_control.node_number = 1;
+    if (c.door_sys_named)
+      kx_copy_text(kx_control.launch_dropfile, here.path("DOOR.SYS").c_str(), sizeof kx_control.launch_dropfile);
     kestrix::run_drop_file_step();
     EXPECT_EQ(kx_control.dropfile_kind, c.kind) << c.name;
-    if (refused) {
+    if (c.bbsdev != nullptr && c.kind != kestrix::kDropBbsdevDrp && !c.door_sys_named) {
       EXPECT_FALSE(notes().empty()) << c.name << ": the log hears why";
     }
   }
