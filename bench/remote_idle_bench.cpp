@@ -10,9 +10,15 @@
 //
 // Counters: cpu_percent (of one core) against target_cpu_percent (1), and
 // wakeups/s (the door thread's voluntary context switches a second, one per
-// sleep in the idle wait) to show how often the wait comes back.
+// sleep in the idle wait) against target_wakeups/s (2).
+//
+// Fifty doors: as many processes, each a door on a pty of its own waiting
+// the same way, as fifty nodes of a BBS with callers at a prompt. Their CPU
+// and wakeups together (getrusage RUSAGE_CHILDREN, so a door's set-up is in
+// it) against 1 % of one core; wakeups against 2 a second per door.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +34,8 @@ using bench_remote::PtyCaller;
 
 constexpr int kIdleSeconds = 10;
 constexpr double kTargetCpuPercent = 1;
+constexpr double kTargetWakeupsPerSecond = 2;
+constexpr int kDoors = 50;
 
 long voluntary_switches() {
   rusage usage{};
@@ -72,6 +80,63 @@ void BM_RemoteIdleReadKey(benchmark::State& state, Driver driver) {
   state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
   state.counters["target_cpu_percent"] = kTargetCpuPercent;
   state.counters["wakeups/s"] = wall > 0 ? static_cast<double>(switches) / wall : 0;
+  state.counters["target_wakeups/s"] = kTargetWakeupsPerSecond;
+}
+
+// One door of the fifty, in its own process: waits for the caller's Enter
+// as the single door does. Exits 0 when it got it.
+[[noreturn]] void run_one_idle_door(Driver driver) {
+  int result = 1;
+  {
+    PtyCaller caller;
+    if (caller.ok()) {
+      bench_remote::RemoteDoor door(caller.slave_path(), driver);
+      if (door.error().empty()) {
+        caller.start([](PtyCaller& self) {
+          if (!self.sleep_ms(kIdleSeconds * 1000)) return;
+          const char enter = '\r';
+          if (::write(self.master(), &enter, 1) != 1) return;
+        });
+        if (kx_read_key(1) == '\r') result = 0;
+        caller.join();
+      }
+    }
+  }
+  _exit(result);
+}
+
+void BM_RemoteIdleFiftyDoors(benchmark::State& state, Driver driver) {
+  double cpu = 0;
+  double wall = 0;
+  long switches = 0;
+  int failed = 0;
+  for (auto _ : state) {
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const auto start = Clock::now();
+    for (int door = 0; door < kDoors; ++door) {
+      const pid_t child = fork();
+      if (child == 0) run_one_idle_door(driver);
+      if (child < 0) ++failed;
+    }
+    for (int status = 0; wait(&status) > 0;) {
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+    switches += after.ru_nvcsw - before.ru_nvcsw;
+  }
+  if (failed != 0) {
+    state.SkipWithError("a door did not get its caller's Enter");
+    return;
+  }
+  state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
+  state.counters["target_cpu_percent"] = kTargetCpuPercent;
+  state.counters["wakeups/s"] = wall > 0 ? static_cast<double>(switches) / wall : 0;
+  state.counters["target_wakeups/s"] = kTargetWakeupsPerSecond * kDoors;
 }
 
 }  // namespace
@@ -81,6 +146,14 @@ BENCHMARK_CAPTURE(BM_RemoteIdleReadKey, fossil, Driver::kFossil)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_RemoteIdleReadKey, uart, Driver::kInternalUart)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RemoteIdleFiftyDoors, fossil, Driver::kFossil)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RemoteIdleFiftyDoors, uart, Driver::kInternalUart)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
