@@ -1,11 +1,14 @@
 // The remote-session harness of remote_harness.h.
 #include "bench/remote_harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,7 +84,24 @@ const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "fos
 
 // --- PtyCaller ---
 
-PtyCaller::PtyCaller() {
+PtyCaller::PtyCaller(CallerKind kind) : kind_(kind) {
+  if (kind == CallerKind::kTcp) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      if (listener_ >= 0) ::close(listener_);
+      listener_ = -1;
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    slave_path_ = "connect:127.0.0.1:" + std::to_string(port_);
+    return;
+  }
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master_ < 0) return;
   const char* name = grantpt(master_) == 0 && unlockpt(master_) == 0 ? ptsname(master_) : nullptr;
@@ -101,6 +121,18 @@ PtyCaller::PtyCaller() {
 PtyCaller::~PtyCaller() {
   stop();
   if (master_ >= 0) ::close(master_);
+  if (listener_ >= 0) ::close(listener_);
+}
+
+int PtyCaller::connect_client() const {
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  if (client >= 0 && connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return client;
+  if (client >= 0) ::close(client);
+  return -1;
 }
 
 void PtyCaller::start(std::function<void(PtyCaller&)> body) {
@@ -124,6 +156,13 @@ void PtyCaller::join() {
 
 bool PtyCaller::wait_readable(int ms) {
   if (stopping()) return false;
+  if (master_ < 0 && listener_ >= 0) {
+    // The door (or cat) has not connected yet: take the connection first.
+    pollfd incoming{listener_, POLLIN, 0};
+    if (poll(&incoming, 1, ms) <= 0) return false;
+    master_ = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return false;
+  }
   pollfd ready{master_, POLLIN, 0};
   const int got = poll(&ready, 1, ms);
   if (got > 0 && (ready.revents & POLLIN)) return true;
@@ -147,7 +186,10 @@ void ByteCount::drain(PtyCaller& caller) {
     for (;;) {
       const ssize_t got = ::read(caller.master(), buffer.get(), kReadChunk);
       if (got <= 0) break;
-      last_byte_ = Clock::now().time_since_epoch().count();
+      const Clock::rep now = Clock::now().time_since_epoch().count();
+      last_byte_ = now;
+      Clock::rep none = 0;
+      first_byte_.compare_exchange_strong(none, now);
       received_ += static_cast<uint64_t>(got);
     }
   }
@@ -222,30 +264,39 @@ RemoteDoor::~RemoteDoor() {
 
 // --- cat ---
 
-double cat_seconds(const std::string& file, size_t size, std::string* error) {
+double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::string* error) {
   ByteCount count;  // outlives the caller's thread, which fills it
-  PtyCaller caller;
+  PtyCaller caller(kind);
   if (!caller.ok()) {
-    *error = "cannot make a pty";
+    *error = "cannot make the caller's end";
     return -1;
   }
-  // The parent holds the slave open until everything has been read, so the
-  // master never sees the hang-up before the last bytes.
-  const int slave = ::open(caller.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios raw{};
-  if (slave < 0 || tcgetattr(slave, &raw) != 0) {
-    *error = "cannot open the pty's slave";
-    if (slave >= 0) ::close(slave);
-    return -1;
+  // The parent holds the slave (or its end of the connection) open until
+  // everything has been read, so the caller never sees the hang-up before
+  // the last bytes.
+  int slave = -1;
+  if (kind == CallerKind::kTcp) {
+    slave = caller.connect_client();
+    if (slave < 0) {
+      *error = "cannot connect to the caller";
+      return -1;
+    }
+  } else {
+    slave = ::open(caller.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (slave < 0 || tcgetattr(slave, &raw) != 0) {
+      *error = "cannot open the pty's slave";
+      if (slave >= 0) ::close(slave);
+      return -1;
+    }
+    // Raw as the door makes its line (the device kind's extra wire flags do
+    // nothing on a pty).
+    host::make_raw(raw);
+    tcsetattr(slave, TCSANOW, &raw);
   }
-  // Raw as the door makes its line (the device kind's extra wire flags do
-  // nothing on a pty).
-  host::make_raw(raw);
-  tcsetattr(slave, TCSANOW, &raw);
 
   caller.start([&count](PtyCaller& self) { count.drain(self); });
   const char* argv[] = {"cat", file.c_str(), nullptr};
-  const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
     // Async-signal-safe calls only: the parent has threads.
@@ -270,7 +321,7 @@ double cat_seconds(const std::string& file, size_t size, std::string* error) {
     *error = "cat did not deliver the whole file";
     return -1;
   }
-  return std::chrono::duration<double>(last - start).count();
+  return std::chrono::duration<double>(last - count.first_byte()).count();
 }
 
 double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
@@ -279,7 +330,7 @@ double show_file_seconds(const std::string& file, size_t size, ByteCount& count,
   // still finishes, and one that lost output does not hang the benchmark.
   constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
   *expected += size;
-  const auto start = Clock::now();
+  count.arm();
   if (kx_show_file(file.c_str()) == 0) {
     *error = "kx_show_file did not find the file";
     return -1;
@@ -289,7 +340,7 @@ double show_file_seconds(const std::string& file, size_t size, ByteCount& count,
     *error = "the caller did not receive the whole file";
     return -1;
   }
-  return std::chrono::duration<double>(last - start).count();
+  return std::chrono::duration<double>(last - count.first_byte()).count();
 }
 
 double thread_cpu_seconds() {

@@ -27,12 +27,14 @@
 // Offers:
 //   Driver, driver_name       FOSSIL (the INT 14h service) or the internal
 //                             UART driver (the configuration's NoFossil)
-//   PtyCaller                 the BBS's pty and the caller's thread
+//   CallerKind, PtyCaller     the BBS's pty (or a TCP relay) and the
+//                             caller's thread
 //   ByteCount                 a caller body: drains the master, counts bytes
 //   RemoteDoor                the door's remote session on a pty slave
-//   show_file_seconds         one kx_show_file, timed to the caller's last byte
+//   show_file_seconds         one kx_show_file, timed at the caller from its
+//                             first byte to its last
 //   cat_seconds               the line's limit: /bin/cat into the same kind
-//                             of pty, drained the same way
+//                             of pty or socket, drained the same way
 //   thread_cpu_seconds        user + system time of the calling thread
 #pragma once
 
@@ -64,18 +66,29 @@ using Clock = std::chrono::steady_clock;
 enum class Driver { kFossil, kInternalUart };
 const char* driver_name(Driver driver);
 
-// The BBS's pty: the master, raw like a caller's terminal, and the thread
-// that plays the caller on it.
+// How the caller reaches the door: the BBS's pty, or a TCP connection the
+// door makes to a relay on 127.0.0.1 (connect:HOST:PORT), as BBS packages
+// that relay telnet callers do.
+enum class CallerKind { kPty, kTcp };
+
+// The caller's end: the pty's master, raw like a caller's terminal, or the
+// accepted TCP connection; and the thread that plays the caller on it.
 class PtyCaller {
  public:
-  PtyCaller();
+  explicit PtyCaller(CallerKind kind = CallerKind::kPty);
   ~PtyCaller();
   PtyCaller(const PtyCaller&) = delete;
   PtyCaller& operator=(const PtyCaller&) = delete;
 
-  bool ok() const { return master_ >= 0; }
+  bool ok() const { return master_ >= 0 || listener_ >= 0; }
+  // The caller's descriptor: for TCP -1 until the door (or cat) connected
+  // and wait_readable() took the connection.
   int master() const { return master_; }
+  CallerKind kind() const { return kind_; }
+  // What KESTRIX_COM1 says for the door: the slave's path, or connect:...
   const std::string& slave_path() const { return slave_path_; }
+  // A new connection to the relay, for cat's standard output (TCP only).
+  int connect_client() const;
 
   // Runs `body` on the caller's thread; it should return soon after
   // stopping() turns true.
@@ -93,7 +106,10 @@ class PtyCaller {
   bool sleep_ms(int ms);
 
  private:
+  CallerKind kind_;
   int master_ = -1;
+  int listener_ = -1;
+  int port_ = 0;
   std::string slave_path_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -110,6 +126,9 @@ class ByteCount {
   void drain(PtyCaller& caller);
 
   uint64_t received() const { return received_.load(); }
+  // Forgets the first byte, so that the next one starts a run's time.
+  void arm() { first_byte_ = 0; }
+  Clock::time_point first_byte() const { return Clock::time_point(Clock::duration(first_byte_.load())); }
   Clock::time_point last_byte() const { return Clock::time_point(Clock::duration(last_byte_.load())); }
   // Runs `between` until `total` bytes have come (true, *last the time of
   // the newest byte) or `timeout` passed (false).
@@ -119,6 +138,7 @@ class ByteCount {
  private:
   std::atomic<uint64_t> received_{0};
   std::atomic<Clock::rep> last_byte_{0};
+  std::atomic<Clock::rep> first_byte_{0};
 };
 
 // A remote session at 38400 bps on COM1 whose line is the pty's slave,
@@ -159,15 +179,17 @@ class RemoteDoor {
 };
 
 // Runs /bin/cat `file` with its standard output on a new pty's slave (raw,
-// as the door's line is), the caller draining the master as for the door;
-// the seconds from its start to the last byte at the caller, or a negative
-// number with *error set.
-double cat_seconds(const std::string& file, size_t size, std::string* error);
+// as the door's line is) or a new TCP connection to a caller, the caller
+// draining it as for the door; the seconds from the first byte at the
+// caller to the last (so cat's start-up is not counted, as the door's
+// is not), or a negative number with *error set.
+double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::string* error);
 
 // Shows `file` (`size` bytes) to the caller counted by `count`, which has
 // received `*expected` bytes so far (advanced by `size`), and waits in the
-// idle wait until it has all of them: the seconds from the call to the
-// newest byte, or a negative number with *error set.
+// idle wait until it has all of them: the seconds from the first byte at
+// the caller to the newest, timed as cat_seconds times cat, or a negative
+// number with *error set.
 double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
                          std::string* error);
 

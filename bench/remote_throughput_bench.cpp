@@ -1,19 +1,22 @@
 // Remote display throughput: kx_show_file of the 1 MB ANSI file to a caller
-// at the master end of a pty, through the FOSSIL service and through the
-// internal UART driver on the UART and PIC models, against the line's own
-// limit measured in the same run: /bin/cat of the same file into the same
-// kind of pty, drained by the same caller code. A cat run goes before each
-// of the door's, so that both see the same load on a shared machine.
+// at the master end of a pty and to a caller at the far end of a TCP
+// connection, through the FOSSIL service and through the internal UART
+// driver on the UART and PIC models, against the line's own limit measured
+// in the same run: /bin/cat of the same file into the same kind of pty or
+// socket, drained by the same caller code. A cat run goes before each of
+// the door's, so that both see the same load on a shared machine.
 //
-// Time runs from the call until the caller has counted every byte of the
-// file (the newest byte's arrival), so output still queued in the driver or
-// the line when kx_show_file returns is paid for. The door then waits in the
-// idle wait, as a door draining its output does.
+// Both sides are timed the same way: from the first byte at the caller to
+// the last (the newest byte's arrival), so neither cat's start-up nor the
+// door's opening of the file counts, and output still queued in the driver
+// or the line when kx_show_file returns is paid for. The door then waits in
+// the idle wait, as a door draining its output does.
 //
-// Counters: door_MB/s and cat_MB/s (millions of bytes a second), the door's
-// rate as a share of cat's (door/cat_%) and its target (target_door/cat_%,
-// 50: at least half the line's rate). Percent, because the console prints a
-// ratio below 1 with a milli prefix.
+// Counters: door_MB/s and cat_MB/s (millions of bytes a second), and the
+// door's time as a multiple of cat's (door/cat_x) next to its limit
+// (limit_door/cat_x): 2.5 for the FOSSIL driver to a TCP caller. The pty
+// and UART figures have no fixed limit ("no worse than before"); their
+// limit shows as 0.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,9 +31,11 @@ namespace {
 
 using bench_remote::Driver;
 
-constexpr double kTargetPercentOfCat = 50;
+using bench_remote::CallerKind;
 
-void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
+constexpr double kFossilTcpLimit = 2.5;  // door time / cat time
+
+void BM_RemoteShowFile(benchmark::State& state, Driver driver, CallerKind kind) {
   size_t size = 0;
   const std::string& file = bench_art::megabyte_art_file(&size);
   if (size == 0) {
@@ -38,9 +43,9 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
     return;
   }
   bench_remote::ByteCount count;  // outlives the caller's thread, which fills it
-  bench_remote::PtyCaller caller;
+  bench_remote::PtyCaller caller(kind);
   if (!caller.ok()) {
-    state.SkipWithError("cannot make a pty");
+    state.SkipWithError("cannot make the caller's end");
     return;
   }
   caller.start([&count](bench_remote::PtyCaller& self) { count.drain(self); });
@@ -55,7 +60,7 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
   double cat_seconds_sum = 0;
   for (auto _ : state) {
     std::string error;
-    const double cat_run = bench_remote::cat_seconds(file, size, &error);
+    const double cat_run = bench_remote::cat_seconds(file, size, kind, &error);
     if (cat_run < 0) {
       state.SkipWithError(error.c_str());
       break;
@@ -78,17 +83,25 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver) {
   const double cat_rate = megabytes_per_second(cat_seconds_sum);
   state.counters["door_MB/s"] = door_rate;
   state.counters["cat_MB/s"] = cat_rate;
-  state.counters["door/cat_%"] = 100 * door_rate / cat_rate;
-  state.counters["target_door/cat_%"] = kTargetPercentOfCat;
+  state.counters["door/cat_x"] = door_rate > 0 ? cat_rate / door_rate : 0;
+  state.counters["limit_door/cat_x"] = driver == Driver::kFossil && kind == CallerKind::kTcp ? kFossilTcpLimit : 0;
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_RemoteShowFile, fossil, Driver::kFossil)
+BENCHMARK_CAPTURE(BM_RemoteShowFile, fossil_pty, Driver::kFossil, CallerKind::kPty)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemoteShowFile, uart, Driver::kInternalUart)
+BENCHMARK_CAPTURE(BM_RemoteShowFile, uart_pty, Driver::kInternalUart, CallerKind::kPty)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RemoteShowFile, fossil_tcp, Driver::kFossil, CallerKind::kTcp)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RemoteShowFile, uart_tcp, Driver::kInternalUart, CallerKind::kTcp)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);

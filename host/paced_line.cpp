@@ -38,6 +38,7 @@ void PacedLine::look_if_due() {
 void PacedLine::send_held(int64_t now_ms) {
   if (count_ == 0) return;
   const size_t taken = target_->write(bytes_.data() + head_, count_);
+  sent_ += taken;
   head_ += taken;
   count_ -= taken;
   if (count_ == 0) head_ = 0;

@@ -63,6 +63,8 @@ class PacedLine : public Line {
   }
   // Bytes written and not yet handed to the line.
   size_t held() const { return count_; }
+  // Bytes the line has taken so far, for the idle wait's "did anything move".
+  uint64_t sent() const { return sent_; }
   // Held bytes and what the line still has to send, as the current look
   // found it, without handing anything on (output_pending() hands on first).
   size_t queued();
@@ -93,6 +95,7 @@ class PacedLine : public Line {
   std::array<uint8_t, kHoldBytes> bytes_{};
   size_t head_ = 0;  // oldest held byte; bytes lie in one piece from here
   size_t count_ = 0;
+  uint64_t sent_ = 0;
   bool refused_ = false;  // the last send left bytes held
   int64_t refused_at_ms_ = 0;
   // The answers of the current look that were asked of the line.

@@ -25,6 +25,17 @@ constexpr int kComPortCount = sizeof kComPorts / sizeof kComPorts[0];
 constexpr int kBiosComPorts = 4;
 constexpr uint8_t kEoi = 0x20;
 
+// The UARTs on each IRQ line, as bits of PcBus::asserting_.
+constexpr uint8_t uarts_on_irq(int irq) {
+  uint8_t bits = 0;
+  for (int i = 0; i < kComPortCount; ++i) {
+    if (kComPorts[i].irq == irq) bits |= static_cast<uint8_t>(1u << i);
+  }
+  return bits;
+}
+constexpr int kUartIrqs[] = {3, 4};
+constexpr uint8_t kUartsOnIrq[] = {uarts_on_irq(3), uarts_on_irq(4)};
+
 // Passes of flush_output: each lets the handler refill the transmitter from
 // the driver's ring and hands what the paced line gathered to the line.
 constexpr int kFlushPasses = 64;
@@ -53,7 +64,7 @@ uint8_t PcBus::inp(uint16_t port) {
   if (const int index = uart_index(port); index >= 0) {
     touched_ |= static_cast<uint8_t>(1u << index);
     value = uarts_[index].read(port);
-    update_irqs();
+    note_irq(index);
   } else if (PicPair::decodes(port)) {
     value = pics_.read(port);
   }
@@ -66,11 +77,11 @@ void PcBus::outp(uint16_t port, uint8_t value) {
   // The PIC first: every handler ends with its end-of-interrupt.
   if (PicPair::decodes(port)) {
     pics_.write(port, value);
-    update_irqs();  // initialisation forgets the inputs: they must be offered again
+    sync_irqs();  // initialisation forgets the inputs: they must be offered again
   } else if (const int index = uart_index(port); index >= 0) {
     touched_ |= static_cast<uint8_t>(1u << index);
     uarts_[index].write(port, value);
-    update_irqs();
+    note_irq(index);
   }
   if (interrupt_flag_) deliver();
 }
@@ -84,7 +95,7 @@ void PcBus::service() {
   for (uint8_t left = touched_; left != 0; left &= left - 1) {
     const int index = std::countr_zero(left);
     uarts_[index].pump();
-    update_irqs();
+    note_irq(index);
   }
   deliver();
 }
@@ -96,7 +107,7 @@ void PcBus::flush_output() {
     for (uint8_t left = touched_; left != 0; left &= left - 1) {
       const int index = std::countr_zero(left);
       if (uarts_[index].flush_transmit()) moved = true;
-      update_irqs();
+      note_irq(index);
     }
     if (!moved) return;
   }
@@ -114,24 +125,24 @@ void PcBus::pump_point() {
   for (uint8_t left = touched_; left != 0; left &= left - 1) {
     const int index = std::countr_zero(left);
     uarts_[index].pump();
-    update_irqs();
+    note_irq(index);
   }
   deliver();
 }
 
-// The interrupt outputs of the UARTs on each IRQ line, OR-ed, as the PIC's
-// inputs; recomputed after every access and pump (the PIC latches edges
-// itself), so no level is tracked on the side.
-void PcBus::update_irqs() {
-  bool on_irq3 = false;
-  bool on_irq4 = false;
-  for (uint8_t left = touched_; left != 0; left &= left - 1) {
-    const int index = std::countr_zero(left);
-    if (!uarts_[index].irq()) continue;
-    (kComPorts[index].irq == 3 ? on_irq3 : on_irq4) = true;
-  }
-  pics_.set_irq(3, on_irq3);
-  pics_.set_irq(4, on_irq4);
+// Each UART's interrupt wire is remembered as last driven; when one
+// changes, the PIC input it shares gets the OR of the wires on it.
+inline void PcBus::note_irq(int index) {
+  const uint8_t bit = static_cast<uint8_t>(1u << index);
+  const bool level = uarts_[index].irq();
+  if (level == ((asserting_ & bit) != 0)) return;
+  asserting_ ^= bit;
+  const int irq = kComPorts[index].irq;
+  pics_.set_irq(irq, (asserting_ & kUartsOnIrq[irq == kUartIrqs[0] ? 0 : 1]) != 0);
+}
+
+void PcBus::sync_irqs() {
+  for (int i = 0; i < 2; ++i) pics_.set_irq(kUartIrqs[i], (asserting_ & kUartsOnIrq[i]) != 0);
 }
 
 void PcBus::deliver() {
@@ -146,7 +157,7 @@ void PcBus::deliver() {
                               vector < pics_.slave().vector_base() + 8;
       if (from_slave) pics_.write(0xA0, kEoi);
       pics_.write(0x20, kEoi);
-      update_irqs();
+      sync_irqs();
     }
     interrupt_flag_ = true;  // IRET: the flag as it was, which was on
   }

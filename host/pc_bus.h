@@ -14,8 +14,9 @@
 // (paced_line.h): flush_output() lets the handler empty the driver's ring
 // and has the paced lines send what they gathered, which the port layer
 // asks for before a public operation returns and the idle wait before it
-// sleeps. After every access and pump the UARTs' interrupt outputs are
-// given to the PIC afresh. Delivery
+// sleeps. Each UART's interrupt output is kept as a bit, updated after the
+// accesses and pumps that can change it, so an access costs no scan of the
+// eight chips. Delivery
 // acknowledges the PIC's request and calls the vector's handler with the
 // interrupt flag cleared, setting it again on return as IRET would. A vector
 // with no handler gets what a BIOS's default handler does: end-of-interrupt
@@ -60,7 +61,8 @@ class PcBus : public Bus {
  private:
   int uart_index(uint16_t port);
   void pump_point();
-  void update_irqs();
+  void note_irq(int index);
+  void sync_irqs();
   void deliver();
 
   bool interrupt_flag_ = true;  // a DOS program starts with interrupts on
@@ -68,6 +70,7 @@ class PcBus : public Bus {
   std::vector<Uart16550> uarts_;
   PicPair pics_;
   uint8_t touched_ = 0;     // a bit per UART the door has accessed; only these are pumped
+  uint8_t asserting_ = 0;   // a bit per UART whose interrupt output is active
 };
 
 }  // namespace host

@@ -22,4 +22,10 @@ void SerialPorts::look_afresh() {
   for (auto& [port, paced] : paced_) paced->look_afresh();
 }
 
+uint64_t SerialPorts::bytes_sent() const {
+  uint64_t sent = 0;
+  for (const auto& [port, paced] : paced_) sent += paced->sent();
+  return sent;
+}
+
 }  // namespace host

@@ -13,6 +13,7 @@
 // line holds, look_afresh() makes their next question ask the line.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class SerialPorts {
   PacedLine* paced_line(int port);
   void hand_on_output();
   void look_afresh();
+  // Bytes all paced lines have handed to their lines so far.
+  uint64_t bytes_sent() const;
 
  private:
   std::map<int, std::unique_ptr<PacedLine>> paced_;

@@ -47,16 +47,24 @@ void Uart16550::reset() {
   inputs_known_ = false;
   line_dtr_ = line_rts_ = true;
   in_pos_ = in_len_ = 0;
+  line_known_ = false;
 }
 
-PacedLine* Uart16550::line() const { return serial_ports().paced_line(port_); }
+PacedLine* Uart16550::line() {
+  if (!line_known_) {
+    line_ = serial_ports().paced_line(port_);
+    line_known_ = true;
+  }
+  return line_;
+}
 
 void Uart16550::first_touch() {
   touched_ = true;
+  line_known_ = false;
   refresh_modem_inputs();
 }
 
-uint8_t Uart16550::modem_inputs() const {
+uint8_t Uart16550::modem_inputs() {
   if (loopback()) {
     // The outputs are wired back to the inputs inside the chip.
     uint8_t msr = 0;
@@ -170,6 +178,7 @@ void Uart16550::drop_received() {
 
 bool Uart16550::flush_transmit() {
   if (!touched_) return false;
+  line_known_ = false;
   const bool moved = transmit();
   PacedLine* connected = line();
   const size_t held = connected != nullptr ? connected->held() : 0;
@@ -180,6 +189,7 @@ bool Uart16550::flush_transmit() {
 
 void Uart16550::pump() {
   if (!touched_) return;
+  line_known_ = false;
   refresh_modem_inputs();
   transmit();
   if (ier_ & IER_ERBFI) pull_line();
@@ -236,10 +246,10 @@ uint8_t Uart16550::read(uint16_t addr) {
       break;
     case 5:
       // A driver that polls instead of taking interrupts looks here for
-      // data, so an empty receiver asks the line (the paced line answers
-      // from its last look while output flows). A byte the line refused
-      // earlier is offered again.
-      transmit();
+      // data, so an empty receiver asks the line; with the receive
+      // interrupt on, the pump points do (the handler reads LSR for every
+      // byte it sends). A byte the line refused earlier is offered again.
+      if (!tx_.empty()) transmit();
       if (rx_.empty()) pull_line();
       value = line_status();
       lsr_errors_ = 0;

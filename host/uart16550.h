@@ -100,7 +100,7 @@ constexpr int kFifoSize = 16;
 class Uart16550 {
  public:
   // The chip of COM port `port` (0 = COM1); its line is looked up at each
-  // use, so a line that opens later or closes at hang-up is seen.
+  // pump point, so a line that opens later or closes at hang-up is seen.
   explicit Uart16550(int port);
 
   // The power-on state. Touches no line and no host service.
@@ -137,7 +137,9 @@ class Uart16550 {
     uint8_t pop();
   };
 
-  PacedLine* line() const;
+  // The port's paced line, looked up again at every pump point and kept
+  // in between, so that the handler's accesses do not search for it.
+  PacedLine* line();
   bool fifo_enabled() const { return fcr_ & uart::FCR_FE; }
   bool loopback() const { return mcr_ & uart::MCR_LOOP; }
   int rx_capacity() const { return fifo_enabled() ? uart::kFifoSize : 1; }
@@ -155,7 +157,7 @@ class Uart16550 {
   void first_touch();
   void update_irq();
   void refresh_modem_inputs();
-  uint8_t modem_inputs() const;
+  uint8_t modem_inputs();
   void drive_modem_outputs();
   // Moves bytes out of THR or the FIFO; true when one moved.
   bool transmit();
@@ -192,6 +194,8 @@ class Uart16550 {
   std::array<uint8_t, 256> in_{};  // read from the line, not yet in the FIFO
   size_t in_pos_ = 0;
   size_t in_len_ = 0;
+  PacedLine* line_ = nullptr;
+  bool line_known_ = false;
 };
 
 inline void Uart16550::update_irq() {

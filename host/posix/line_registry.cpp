@@ -20,8 +20,10 @@ void register_line(StreamLine* line) { open_lines().push_back(line); }
 
 void unregister_line(StreamLine* line) { std::erase(open_lines(), line); }
 
-void prepare_lines_for_wait(std::vector<pollfd>* watched) {
-  for (StreamLine* line : open_lines()) line->prepare_wait(watched);
+bool prepare_lines_for_wait(std::vector<pollfd>* watched) {
+  bool drained = false;
+  for (StreamLine* line : open_lines()) drained |= line->prepare_wait(watched);
+  return drained;
 }
 
 void finish_lines_wait(const std::vector<pollfd>& watched) {

@@ -23,7 +23,9 @@ class StreamLine;
 void register_line(StreamLine* line);
 void unregister_line(StreamLine* line);
 
-void prepare_lines_for_wait(std::vector<pollfd>* watched);
+// True when a line's queued output all went while it was prepared: the
+// drivers above may have more for it now.
+bool prepare_lines_for_wait(std::vector<pollfd>* watched);
 void finish_lines_wait(const std::vector<pollfd>& watched);
 
 }  // namespace host

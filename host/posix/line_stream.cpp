@@ -242,11 +242,13 @@ void StreamLine::take_back_from_child() {
   write_raw_.take_back();
 }
 
-void StreamLine::prepare_wait(std::vector<pollfd>* watched) {
+bool StreamLine::prepare_wait(std::vector<pollfd>* watched) {
   watch_read_ = watch_write_ = -1;
   no_input_at_last_poll_ = false;  // what the sleep brings is read at once
+  const bool had_output = queued() > 0;
   pump();
-  if (closed_ || hung_up_) return;
+  if (closed_ || hung_up_) return false;
+  const bool drained = had_output && queued() == 0;
   const short input = input_seen_unread_ ? 0 : static_cast<short>(POLLIN | (socket_ ? POLLRDHUP : 0));
   const short output = queued() > 0 ? POLLOUT : 0;
   // A descriptor with no events is left out: poll() would still report its
@@ -256,7 +258,7 @@ void StreamLine::prepare_wait(std::vector<pollfd>* watched) {
       watch_read_ = watch_write_ = static_cast<int>(watched->size());
       watched->push_back({read_fd_, static_cast<short>(input | output), 0});
     }
-    return;
+    return drained;
   }
   if (input) {
     watch_read_ = static_cast<int>(watched->size());
@@ -266,6 +268,7 @@ void StreamLine::prepare_wait(std::vector<pollfd>* watched) {
     watch_write_ = static_cast<int>(watched->size());
     watched->push_back({write_fd_, output, 0});
   }
+  return drained;
 }
 
 void StreamLine::finish_wait(const std::vector<pollfd>& watched) {

@@ -96,7 +96,9 @@ class StreamLine : public Line {
 
   // For the idle wait: before it sleeps, move the queue and add what to
   // wake for; after, take note of what woke.
-  void prepare_wait(std::vector<pollfd>* watched);
+  // Moves the queue on and adds what to wake for; true when the queue had
+  // bytes and is now empty (the drivers may have more for it).
+  bool prepare_wait(std::vector<pollfd>* watched);
   void finish_wait(const std::vector<pollfd>& watched);
 
  protected:

@@ -15,6 +15,12 @@
 #include "host/posix/posix_services.h"
 
 namespace host {
+namespace {
+
+// Rounds of handing on before a sleep; each is cheap once nothing moves.
+constexpr int kHandOnPasses = 8;
+
+}  // namespace
 
 // Before the sleep the drivers only hand on what they hold for the line
 // (the FOSSIL service's queued output, the bytes the UART models sent, and
@@ -29,14 +35,24 @@ namespace host {
 void PosixIdle::wait(int max_ms) {
   process().check_signals();
   console().refresh();
-  fossil().service();
-  bus().flush_output();
 
-  std::vector<pollfd> watched = sources_;
-  if (const int fd = console().input_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
-  if (const int fd = process().signal_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
-  prepare_lines_for_wait(&watched);
-  const int timeout_ms = static_cast<int>(sleep_ms(max_ms, clock().now_ms()));
+  // A line whose queue the caller emptied while it was prepared may take
+  // more of what the drivers hold: they hand on again before the sleep, so
+  // that the door never sleeps with output it could send.
+  // Output that went now made room in the drivers: a door waiting for room
+  // to send must not sleep through it, so the wait only looks for events.
+  const uint64_t sent_before = serial_ports().bytes_sent();
+  std::vector<pollfd> watched;
+  for (int pass = 0; pass < kHandOnPasses; ++pass) {
+    fossil().service();
+    bus().flush_output();
+    watched = sources_;
+    if (const int fd = console().input_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
+    if (const int fd = process().signal_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
+    if (!prepare_lines_for_wait(&watched)) break;
+  }
+  int timeout_ms = static_cast<int>(sleep_ms(max_ms, clock().now_ms()));
+  if (serial_ports().bytes_sent() != sent_before) timeout_ms = 0;
   const int ready = poll(watched.data(), watched.size(), timeout_ms);
   if (ready < 0 && errno != EINTR) {
     // poll itself failed (a closed descriptor among the sources): do not spin.
