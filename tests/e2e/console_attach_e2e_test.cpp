@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -69,9 +70,9 @@ class HeadlessDoor {
 };
 
 // A tmux pane for the sysop, with the door's run directory.
-std::unique_ptr<TmuxPane> sysop_pane(const HeadlessDoor& door) {
+std::unique_ptr<TmuxPane> sysop_pane(const HeadlessDoor& door, int columns = 80, int rows = 25) {
   return std::make_unique<TmuxPane>(
-      80, 25, std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + door.runtime()});
+      columns, rows, std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + door.runtime()});
 }
 
 void run_attach(TmuxPane& pane) { pane.type(tarnwell_path() + " --attach; echo ATTACHED=$?\n"); }
@@ -212,6 +213,45 @@ TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
   const std::string seen = door.caller().received().substr(caller_saw);
   EXPECT_THAT(seen, Not(HasSubstr("Detach")));
   EXPECT_THAT(seen, Not(HasSubstr("attached")));
+}
+
+TEST(ConsoleAttach, TheAttachedPageFitsTheTerminalAndFollowsItsResizes) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door;
+  door.start();
+  ASSERT_TRUE(door.serving()) << door.caller().received();
+  auto pane = sysop_pane(door, 60, 20);
+  run_attach(*pane);
+  ASSERT_TRUE(pane_shows(*pane, "Jane Caller of Minneapolis")) << pane->capture(false);
+  const auto row = [&](int number) {
+    std::vector<std::string> rows;
+    std::stringstream text(pane->capture(false));
+    for (std::string line; std::getline(text, line);) rows.push_back(line);
+    return number < static_cast<int>(rows.size()) ? rows[number] : std::string();
+  };
+  static const struct {
+    const char* name;
+    int columns, rows;
+    int status_row;  // the status line's first row
+    int column;      // where the page's first column is
+    bool note;
+  } cases[] = {
+      {"60x20: the status rows above the note", 60, 20, 17, 0, true},
+      {"80x24: both status rows on the last rows", 80, 24, 22, 0, false},
+      {"132x43: centred", 132, 43, 32, 26, false},
+  };
+  for (const auto& c : cases) {
+    pane->resize(c.columns, c.rows);
+    EXPECT_TRUE(wait_until([&] {
+      const std::string status = row(c.status_row);
+      return status.size() > static_cast<size_t>(c.column) &&
+             status.substr(c.column).starts_with("Jane Caller of Minneapolis");
+    }, kWaitMs)) << c.name << ":\n" << pane->capture(false);
+    EXPECT_EQ(row(c.rows - 1).starts_with("Terminal "), c.note) << c.name << ":\n" << pane->capture(false);
+  }
+  pane->press("C-]");
+  int status = -1;
+  EXPECT_TRUE(attacher_ended(*pane, &status));
 }
 
 TEST(ConsoleAttach, AnAttacherThatVanishesOrStopsHoldsNothingUp) {
