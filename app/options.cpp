@@ -21,7 +21,7 @@ struct Parsing {
 // False with options.error set when the value is unusable.
 using take_fn = bool (*)(Parsing&, std::string_view value);
 
-struct OptionSpec {
+struct OptionRow {
   char short_name;        // 0 = long form only
   const char* long_name;
   const char* value_name; // null = takes no value
@@ -127,7 +127,7 @@ bool take_version(Parsing& p, std::string_view) {
   return true;
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {'d', "dropfile", "PATH", "the drop file (DOOR.SYS, DOOR32.SYS, BBSDEV.DRP, ...) or its directory", take_dropfile},
     {'n', "node", "N", "the node number", take_node},
     {'s', "socket", "FD", "an inherited socket descriptor that is the caller's line (telnet on it)", take_socket},
@@ -144,22 +144,22 @@ constexpr OptionSpec kOptions[] = {
     {'V', "version", nullptr, "show the version and exit", take_version},
 };
 
-const OptionSpec* find_long(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.long_name) return &spec;
+const OptionRow* find_long(std::string_view name) {
+  for (const OptionRow& row : kOptions)
+    if (name == row.long_name) return &row;
   return nullptr;
 }
 
-const OptionSpec* find_short(char name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+const OptionRow* find_short(char name) {
+  for (const OptionRow& row : kOptions)
+    if (row.short_name != 0 && row.short_name == name) return &row;
   return nullptr;
 }
 
 // One option at argv[*index]; advances *index past a separate value.
 bool take_option(Parsing& p, int argc, const char* const* argv, int* index) {
   const std::string_view arg = argv[*index];
-  const OptionSpec* spec = nullptr;
+  const OptionRow* row = nullptr;
   std::string_view joined;  // a value given in the same argument
   bool has_joined = false;
   if (arg.substr(0, 2) == "--") {
@@ -169,26 +169,26 @@ bool take_option(Parsing& p, int argc, const char* const* argv, int* index) {
       has_joined = true;
       name = name.substr(0, equals);
     }
-    spec = find_long(name);
+    row = find_long(name);
   } else {
-    spec = find_short(arg[1]);
+    row = find_short(arg[1]);
     if (arg.size() > 2) {
       joined = arg.substr(2);
       has_joined = true;
     }
   }
-  if (spec == nullptr) return fail(p, "Unknown option \"" + std::string(arg) + "\".");
-  if (spec->value_name == nullptr) {
+  if (row == nullptr) return fail(p, "Unknown option \"" + std::string(arg) + "\".");
+  if (row->value_name == nullptr) {
     if (has_joined) return fail(p, "The option \"" + std::string(arg) + "\" takes no value.");
-    return spec->take(p, {});
+    return row->take(p, {});
   }
-  if (has_joined) return spec->take(p, joined);
-  if (spec->value_optional) {
+  if (has_joined) return row->take(p, joined);
+  if (row->value_optional) {
     const bool value_follows = *index + 1 < argc && argv[*index + 1][0] != '-';
-    return spec->take(p, value_follows ? argv[++*index] : "");
+    return row->take(p, value_follows ? argv[++*index] : "");
   }
   if (*index + 1 >= argc) return fail(p, "The option \"" + std::string(arg) + "\" needs a value.");
-  return spec->take(p, argv[++*index]);
+  return row->take(p, argv[++*index]);
 }
 
 bool take_positional(Parsing& p, std::string_view arg) {
@@ -238,13 +238,13 @@ std::string help_text() {
       "birth dates and names. CONFIG is the configuration file (TARNWELL.CFG).\n"
       "\n"
       "Options (they beat the configuration file):\n";
-  for (const OptionSpec& spec : kOptions) {
-    std::string names = spec.short_name ? std::string("  -") + spec.short_name + ", " : std::string("      ");
-    names += std::string("--") + spec.long_name;
-    if (spec.value_name) names += spec.value_optional ? " [" + std::string(spec.value_name) + "]" : " " + std::string(spec.value_name);
+  for (const OptionRow& row : kOptions) {
+    std::string names = row.short_name ? std::string("  -") + row.short_name + ", " : std::string("      ");
+    names += std::string("--") + row.long_name;
+    if (row.value_name) names += row.value_optional ? " [" + std::string(row.value_name) + "]" : " " + std::string(row.value_name);
     if (names.size() < 24) names.resize(24, ' ');
     else names += "\n" + std::string(24, ' ');
-    text += names + spec.help + "\n";
+    text += names + row.help + "\n";
   }
   text +=
       "\n"
