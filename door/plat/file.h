@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/files.h"
+
 struct kx_file;
 
 // How the file's bytes are read.
@@ -23,13 +25,14 @@ enum : uint8_t {
   KX_FILE_TEXT = 1,
 };
 
-// DOS sharing modes: what other openers of the file may do meanwhile.
+// DOS sharing modes (the files service's): what other openers of the file
+// may do meanwhile.
 enum : uint8_t {
-  KX_SHARE_COMPAT = 0x00,
-  KX_SHARE_DENY_ALL = 0x10,
-  KX_SHARE_DENY_WRITE = 0x20,
-  KX_SHARE_DENY_READ = 0x30,
-  KX_SHARE_DENY_NONE = 0x40,
+  KX_SHARE_COMPAT = host::kShareCompat,
+  KX_SHARE_DENY_ALL = host::kShareDenyAll,
+  KX_SHARE_DENY_WRITE = host::kShareDenyWrite,
+  KX_SHARE_DENY_READ = host::kShareDenyRead,
+  KX_SHARE_DENY_NONE = host::kShareDenyNone,
 };
 
 // Opens an existing file for reading. Returns 0 and the handle in *phFile,
