@@ -88,35 +88,24 @@ size_t PacedLine::output_pending() {
   return queued();
 }
 
+template <typename Value>
+Value PacedLine::answer(uint8_t known, Value* cached, Value (Line::*ask)()) {
+  look_if_due();
+  if (!(known_ & known)) {
+    *cached = (target_->*ask)();
+    known_ |= known;
+  }
+  return *cached;
+}
+
 size_t PacedLine::queued() {
   if (target_ == nullptr) return 0;
-  look_if_due();
-  if (!(known_ & kPendingKnown)) {
-    line_pending_ = target_->output_pending();
-    known_ |= kPendingKnown;
-  }
-  return count_ + line_pending_;
+  return count_ + answer(kPendingKnown, &line_pending_, &Line::output_pending);
 }
 
-bool PacedLine::carrier() {
-  if (target_ == nullptr) return false;
-  look_if_due();
-  if (!(known_ & kCarrierKnown)) {
-    carrier_ = target_->carrier();
-    known_ |= kCarrierKnown;
-  }
-  return carrier_;
-}
+bool PacedLine::carrier() { return target_ != nullptr && answer(kCarrierKnown, &carrier_, &Line::carrier); }
 
-bool PacedLine::cts() {
-  if (target_ == nullptr) return false;
-  look_if_due();
-  if (!(known_ & kCtsKnown)) {
-    cts_ = target_->cts();
-    known_ |= kCtsKnown;
-  }
-  return cts_;
-}
+bool PacedLine::cts() { return target_ != nullptr && answer(kCtsKnown, &cts_, &Line::cts); }
 
 void PacedLine::discard_output() {
   head_ = count_ = 0;

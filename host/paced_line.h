@@ -89,6 +89,9 @@ class PacedLine : public Line {
   // Starts a new look (every answer asked of the line again) unless output
   // flows and the current look is from this millisecond.
   void look_if_due();
+  // One answer of the current look, asked of the line once per look.
+  template <typename Value>
+  Value answer(uint8_t known, Value* cached, Value (Line::*ask)());
   void send_held(int64_t now_ms);
 
   Line* target_ = nullptr;

@@ -55,8 +55,8 @@ class FakeMultitasker : public Multitasker {
     *dx = desqview_dx;
   }
   uint8_t windows_check() override { return record("windows_check"), windows_al; }
-  // Each release is a slice of the idle wait, as on the POSIX host, so a
-  // door's wait loop moves the fake clock on.
+  // Each release is an idle wait until due, as on the POSIX host, so a
+  // door's wait loop moves the fake clock on to its next due moment.
   void desqview_release() override { record("desqview_release"), idle().wait(kUntilDue); }
   void windows_release() override { record("windows_release"), idle().wait(kUntilDue); }
   void dos_idle() override { record("dos_idle"), idle().wait(kUntilDue); }
