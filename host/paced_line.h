@@ -43,7 +43,7 @@
 
 namespace host {
 
-class PacedLine : public Line {
+class PacedLine final : public Line {
  public:
   // Held bytes go to the line once this many have gathered.
   static constexpr size_t kSendMark = 4096;
@@ -68,6 +68,15 @@ class PacedLine : public Line {
   // Held bytes and what the line still has to send, as the current look
   // found it, without handing anything on (output_pending() hands on first).
   size_t queued();
+
+  // One byte, as the UART model sends them: true when taken. Inline, since
+  // it runs for every byte the internal driver sends.
+  bool put(uint8_t byte) {
+    if (target_ == nullptr || count_ + 1 >= kSendMark || head_ + count_ >= kHoldBytes) return write(&byte, 1) == 1;
+    bytes_[head_ + count_++] = byte;
+    written_since_look_ = true;
+    return true;
+  }
 
   size_t read(uint8_t* buffer, size_t size) override;
   size_t write(const uint8_t* data, size_t size) override;

@@ -141,7 +141,7 @@ bool Uart16550::transmit() {
       }
     }
   } else if (PacedLine* connected = line()) {
-    while (!tx_.empty() && connected->write(&tx_.bytes[tx_.head], 1) == 1) tx_.pop();
+    while (!tx_.empty() && connected->put(tx_.bytes[tx_.head])) tx_.pop();
   } else {
     tx_.clear();  // nothing connected: the bytes went out into the void
   }
