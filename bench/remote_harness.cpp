@@ -25,6 +25,7 @@
 #include "door/term/display.h"
 #include "door/term/input_buffer.h"
 #include "host/idle.h"
+#include "host/caller_line.h"
 #include "host/posix/line_raw_mode.h"
 
 namespace bench_remote {
@@ -212,7 +213,9 @@ bool RemoteDoor::RunSerialPorts::open(int port, std::string* error) {
   if (lines_.count(port)) return true;
   std::unique_ptr<host::Line> line = host::open_line(host::line_for_com_port(port), error);
   if (!line) return false;
-  lines_[port] = std::move(line);
+  // As the host's own ports do: the caller's character set applies between
+  // the drivers and the line (bytes pass as they are for CP437).
+  lines_[port] = std::make_unique<host::CallerLine>(std::move(line));
   return true;
 }
 

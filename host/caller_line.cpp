@@ -10,8 +10,6 @@
 namespace host {
 namespace {
 
-bool utf8_continuation(char byte) { return (static_cast<uint8_t>(byte) & 0xC0) == 0x80; }
-
 }  // namespace
 
 CallerLine::CallerLine(std::unique_ptr<Line> owned) : owned_(std::move(owned)), inner_(owned_.get()) {}
@@ -22,44 +20,25 @@ size_t CallerLine::write(const uint8_t* data, size_t size) {
   const CallerTerminal& terminal = caller_terminal();
   translator_.set_charset(terminal.charset);
   translator_.set_profile(terminal.profile);
-  if (!send_carried()) return 0;
-  if (!translator_.active()) return inner_->write(data, size);
-  if (size == 0) return inner_->write(data, 0);
-  size_t taken = 0;
-  while (taken < size) {
+  if (!translator_.active() || size == 0) return inner_->write(data, size);
+  bool full = false;  // the line took part of a piece: the rest goes whole
+  for (size_t taken = 0; taken < size;) {
     const size_t piece = std::min(size - taken, kPiece);
-    wire_.clear();
-    translator_.translate(data + taken, piece, &wire_);
-    taken += piece;
+    const OutputTranslator before = translator_;
+    const size_t length = translator_.translate(data + taken, piece, wire_.data());
     const auto* wire = reinterpret_cast<const uint8_t*>(wire_.data());
-    const size_t sent = inner_->write(wire, wire_.size());
-    if (sent < wire_.size()) {
-      carried_.assign(wire_, sent, std::string::npos);
-      break;
+    if (full) {
+      inner_->write_all(wire, length);
+    } else if (const size_t sent = inner_->write(wire, length); sent == 0) {
+      translator_ = before;  // nothing of it went: the writer keeps it all
+      return taken;
+    } else if (sent < length) {
+      inner_->write_all(wire + sent, length - sent);
+      full = true;
     }
+    taken += piece;
   }
-  return taken;
-}
-
-bool CallerLine::send_carried() {
-  if (carried_.empty()) return true;
-  const size_t sent = inner_->write(reinterpret_cast<const uint8_t*>(carried_.data()), carried_.size());
-  carried_.erase(0, sent);
-  return carried_.empty();
-}
-
-size_t CallerLine::output_pending() {
-  send_carried();
-  return carried_.size() + inner_->output_pending();
-}
-
-void CallerLine::discard_output() {
-  // A character the caller's terminal has begun must be finished, or it
-  // would swallow the next byte it gets.
-  size_t keep = 0;
-  while (keep < carried_.size() && utf8_continuation(carried_[keep])) ++keep;
-  carried_.resize(keep);
-  inner_->discard_output();
+  return size;
 }
 
 size_t CallerLine::read(uint8_t* buffer, size_t size) {
@@ -101,9 +80,5 @@ void CallerLine::discard_input() {
   inner_->discard_input();
 }
 
-void CallerLine::lend_to_child() {
-  send_carried();
-  inner_->lend_to_child();
-}
 
 }  // namespace host

@@ -10,12 +10,16 @@
 //     door collects cursor position reports they are taken out of the input
 //     before anything else sees it.
 // Everything above the line (both port drivers, the kernel, display files)
-// keeps speaking code page 437. A block is taken whole or not at all as far
-// as the caller sees it: what the line below could not take yet is kept
-// here (at most one translated piece) and goes first at the next call, so
-// write() keeps its meaning of "bytes taken".
+// keeps speaking code page 437. write() keeps its meaning of "bytes taken"
+// and nothing is held here: a line that takes nothing of a block gets
+// nothing of it (the writer, the paced line, keeps it all), and once the
+// line has taken part of the block's translation, the rest of the block
+// goes to it whole (Line::write_all), so a character is never cut and the
+// writer is not made to wait for bytes it has handed on. The line's queue
+// thus holds at most one writer's block beyond its limit.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -34,8 +38,8 @@ class CallerLine : public Line {
 
   size_t read(uint8_t* buffer, size_t size) override;
   size_t write(const uint8_t* data, size_t size) override;
-  size_t output_pending() override;
-  void discard_output() override;
+  size_t output_pending() override { return inner_->output_pending(); }
+  void discard_output() override { inner_->discard_output(); }
   void discard_input() override;
   bool carrier() override { return inner_->carrier(); }
   void set_dtr(bool on) override { inner_->set_dtr(on); }
@@ -44,24 +48,19 @@ class CallerLine : public Line {
   void set_rate(uint32_t bits_per_second) override { inner_->set_rate(bits_per_second); }
   int wait_fd() override { return inner_->wait_fd(); }
   int child_fd() override { return inner_->child_fd(); }
-  void lend_to_child() override;
+  void lend_to_child() override { inner_->lend_to_child(); }
   void take_back_from_child() override { inner_->take_back_from_child(); }
   const std::string& name() const override { return inner_->name(); }
 
-  // Door bytes translated at a time; what is carried is at most this many
-  // translated.
-  static constexpr size_t kPiece = 1024;
+  // Door bytes translated at a time.
+  static constexpr size_t kPiece = 4096;
 
  private:
-  // Sends what an earlier write translated and the line did not take;
-  // true when nothing is left.
-  bool send_carried();
-
   std::unique_ptr<Line> owned_;
   Line* inner_;
   OutputTranslator translator_;
-  std::string wire_;     // a piece translated for the wire
-  std::string carried_;  // translated bytes the line has not taken yet
+  // A piece translated for the wire.
+  std::array<char, kPiece * OutputTranslator::kMaxExpansion> wire_;
   PositionReportFilter reports_;
   Utf8InputDecoder decoder_;
   std::string keys_;  // decoded keys the caller has not read yet

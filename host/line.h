@@ -43,6 +43,12 @@ class Line {
   virtual size_t read(uint8_t* buffer, size_t size) = 0;
   // Bytes taken (0 when the line cannot take more now).
   virtual size_t write(const uint8_t* data, size_t size) = 0;
+  // Takes all the bytes, past the line's usual limit if it must. For the
+  // caller's character set, which has turned the door's bytes into these
+  // and cannot give part of them back; it never hands over more than one
+  // translated piece this way. A line that queues nothing drops what it
+  // cannot take, as write() does.
+  virtual size_t write_all(const uint8_t* data, size_t size) { return write(data, size); }
   // Bytes written but not yet gone out of the door's side.
   virtual size_t output_pending() = 0;
   virtual void discard_output() = 0;

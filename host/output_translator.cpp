@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "host/cp437.h"
 
@@ -40,27 +41,38 @@ constexpr std::array<Kind, 256> make_kinds() {
 
 constexpr std::array<Kind, 256> kKinds = make_kinds();
 
-// The UTF-8 form of every byte's glyph, worked out once.
-struct Utf8Glyph {
-  uint8_t length;
+// Every byte's form in plain text, four bytes to an entry so that one store
+// writes it: its bytes, then their count, 0 for a byte that is no glyph.
+// One table for UTF-8 callers, one for bytes as they are.
+struct WireGlyph {
   char bytes[3];
+  uint8_t length;
 };
+static_assert(sizeof(WireGlyph) == 4);
 
-std::array<Utf8Glyph, 256> make_utf8_glyphs() {
-  std::array<Utf8Glyph, 256> glyphs{};
+using GlyphTable = std::array<WireGlyph, 256>;
+
+GlyphTable make_glyph_table(bool utf8) {
+  GlyphTable table{};
   for (int byte = 0; byte < 256; ++byte) {
+    WireGlyph& glyph = table[byte];
+    if (kKinds[byte] != Kind::kGlyph) continue;
+    const bool drawn_differently = byte < 0x20 || byte >= 0x7F;
+    if (!utf8 || !drawn_differently) {
+      glyph.bytes[0] = static_cast<char>(byte);
+      glyph.length = 1;
+      continue;
+    }
     char buffer[4];
-    const size_t length = utf8_encode(cp437_to_unicode(static_cast<uint8_t>(byte)), buffer);
-    glyphs[byte].length = static_cast<uint8_t>(length);
-    for (size_t i = 0; i < length && i < 3; ++i) glyphs[byte].bytes[i] = buffer[i];
+    glyph.length = static_cast<uint8_t>(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(byte)), buffer));
+    for (size_t i = 0; i < glyph.length && i < 3; ++i) glyph.bytes[i] = buffer[i];
   }
-  return glyphs;
+  return table;
 }
 
-const std::array<Utf8Glyph, 256>& utf8_glyphs() {
-  static const std::array<Utf8Glyph, 256> glyphs = make_utf8_glyphs();
-  return glyphs;
-}
+// The code page's tables are constants, so these are ready before any output.
+const GlyphTable kUtf8Glyphs = make_glyph_table(true);
+const GlyphTable kSameGlyphs = make_glyph_table(false);
 
 // Operands after Ctrl-V and the command byte; the pattern repeat's are
 // counted from its length byte.
@@ -90,14 +102,26 @@ int clamp_column(int column) { return column < 0 ? 0 : column >= kColumns ? kCol
 }  // namespace
 
 void OutputTranslator::translate(const uint8_t* bytes, size_t size, std::string* wire) {
+  const size_t start = wire->size();
+  wire->resize(start + size * kMaxExpansion);
+  wire->resize(start + translate(bytes, size, wire->data() + start));
+}
+
+size_t OutputTranslator::translate(const uint8_t* bytes, size_t size, char* wire) {
+  Out out{wire};
   for (size_t i = 0; i < size; ++i) {
+    // The usual bytes, tested first: a run of glyphs in plain text.
+    if (state_ == State::kText && !line_start_ && !rip_bang_) {
+      i = glyph_run(bytes, i, size, out);
+      if (i == size) break;
+    }
     const uint8_t byte = bytes[i];
     switch (state_) {
       case State::kText:
-        text_byte(byte, wire);
+        text_byte(byte, out);
         break;
       case State::kAfterEsc:
-        wire->push_back(static_cast<char>(byte));
+        out.put(static_cast<char>(byte));
         if (byte == '[') {
           state_ = State::kSequence;
           parameters_[0] = parameters_[1] = -1;
@@ -108,23 +132,23 @@ void OutputTranslator::translate(const uint8_t* bytes, size_t size, std::string*
         }
         break;
       case State::kSequence:
-        sequence_byte(byte, wire);
+        i = sequence_run(bytes, i, size, out);
         break;
       case State::kAvatar:
-        wire->push_back(static_cast<char>(byte));
+        out.put(static_cast<char>(byte));
         avatar_command(byte);
         break;
       case State::kPatternSize:
-        wire->push_back(static_cast<char>(byte));
+        out.put(static_cast<char>(byte));
         operands_ = byte + 1;  // the pattern, then its count
         state_ = State::kOperands;
         break;
       case State::kOperands:
-        wire->push_back(static_cast<char>(byte));
+        out.put(static_cast<char>(byte));
         operand(byte);
         break;
       case State::kRip:
-        wire->push_back(static_cast<char>(byte));
+        out.put(static_cast<char>(byte));
         if (byte == kCarriageReturn || byte == kLineFeed) {
           if (!rip_backslash_) {
             state_ = State::kText;
@@ -137,15 +161,16 @@ void OutputTranslator::translate(const uint8_t* bytes, size_t size, std::string*
         break;
     }
   }
+  return static_cast<size_t>(out.at - wire);
 }
 
-void OutputTranslator::text_byte(uint8_t byte, std::string* wire) {
+void OutputTranslator::text_byte(uint8_t byte, Out& out) {
   const bool at_line_start = line_start_;
   line_start_ = false;
   if (rip_bang_) {
     rip_bang_ = false;
     if (byte == '|') {
-      wire->push_back('|');
+      out.put('|');
       state_ = State::kRip;
       rip_backslash_ = false;
       return;
@@ -154,10 +179,10 @@ void OutputTranslator::text_byte(uint8_t byte, std::string* wire) {
   switch (kKinds[byte]) {
     case Kind::kGlyph:
       if (byte == '!' && at_line_start) rip_bang_ = true;
-      glyph(byte, wire);
+      glyph(byte, out);
       return;
     case Kind::kControl:
-      wire->push_back(static_cast<char>(byte));
+      out.put(static_cast<char>(byte));
       switch (byte) {
         case kCarriageReturn:
           column_ = 0;
@@ -178,23 +203,23 @@ void OutputTranslator::text_byte(uint8_t byte, std::string* wire) {
       return;
     case Kind::kFormFeed:
       if (modern()) {
-        wire->append(kModernClear);
+        out.put(kModernClear);
       } else {
-        wire->push_back(static_cast<char>(byte));
+        out.put(static_cast<char>(byte));
       }
       column_ = 0;
       line_start_ = true;
       return;
     case Kind::kEsc:
-      wire->push_back(static_cast<char>(byte));
+      out.put(static_cast<char>(byte));
       state_ = State::kAfterEsc;
       return;
     case Kind::kAvatar:
-      wire->push_back(static_cast<char>(byte));
+      out.put(static_cast<char>(byte));
       state_ = State::kAvatar;
       return;
     case Kind::kRepeat:
-      wire->push_back(static_cast<char>(byte));
+      out.put(static_cast<char>(byte));
       command_ = kCtrlY;
       operand_index_ = 0;
       operands_ = 2;  // character, count
@@ -203,43 +228,74 @@ void OutputTranslator::text_byte(uint8_t byte, std::string* wire) {
   }
 }
 
-void OutputTranslator::glyph(uint8_t byte, std::string* wire) {
-  const bool drawn_differently = byte >= 0x80 || byte < 0x20 || byte == 0x7F;
-  if (charset_ == CallerCharset::kUtf8 && drawn_differently) {
-    const Utf8Glyph& utf8 = utf8_glyphs()[byte];
-    wire->append(utf8.bytes, utf8.length);
-  } else {
-    wire->push_back(static_cast<char>(byte));
-  }
+void OutputTranslator::glyph(uint8_t byte, Out& out) {
+  const WireGlyph& glyph = (charset_ == CallerCharset::kUtf8 ? kUtf8Glyphs : kSameGlyphs)[byte];
+  out.put(glyph.bytes, glyph.length);
   if (++column_ < kColumns) return;
   column_ = 0;
-  if (modern()) wire->append("\r\n");
+  if (modern()) out.put("\r\n");
 }
 
-void OutputTranslator::sequence_byte(uint8_t byte, std::string* wire) {
-  wire->push_back(static_cast<char>(byte));
-  if (byte >= '0' && byte <= '9') {
-    if (parameter_count_ == 0) parameter_count_ = 1;
-    if (parameter_count_ <= 2) {
-      int& value = parameters_[parameter_count_ - 1];
-      value = std::min(9999, (value < 0 ? 0 : value) * 10 + (byte - '0'));
+size_t OutputTranslator::glyph_run(const uint8_t* bytes, size_t at, size_t size, Out& out) {
+  // Locals rather than members: stores through the output's char pointer
+  // could otherwise touch any member, and each would be read again.
+  char* to = out.at;
+  int column = column_;
+  const GlyphTable& table = charset_ == CallerCharset::kUtf8 ? kUtf8Glyphs : kSameGlyphs;
+  const bool wrap = modern();
+  for (; at < size; ++at) {
+    const WireGlyph glyph = table[bytes[at]];
+    if (glyph.length == 0) break;
+    std::memcpy(to, &glyph, sizeof glyph);  // the room is there; the count is overwritten next
+    to += glyph.length;
+    if (++column < kColumns) continue;
+    column = 0;
+    if (wrap) {
+      *to++ = '\r';
+      *to++ = '\n';
     }
-    return;
   }
-  if (byte == ';') {
-    parameter_count_ = (parameter_count_ == 0 ? 1 : parameter_count_) + 1;
-    return;
-  }
-  if (byte >= 0x3C && byte <= 0x3F) {  // < = > ?
-    private_sequence_ = true;
-    return;
-  }
-  if (byte >= 0x20 && byte <= 0x2F) return;  // intermediate bytes
-  state_ = State::kText;
-  if (byte >= 0x40 && byte <= 0x7E) sequence_done(byte, wire);
+  out.at = to;
+  column_ = column;
+  return at;
 }
 
-void OutputTranslator::sequence_done(uint8_t final_byte, std::string* wire) {
+size_t OutputTranslator::sequence_run(const uint8_t* bytes, size_t at, size_t size, Out& out) {
+  // Locals, as in glyph_run.
+  char* to = out.at;
+  int count = parameter_count_;
+  int values[2] = {parameters_[0], parameters_[1]};
+  bool private_sequence = private_sequence_;
+  uint8_t byte = 0;
+  for (; at < size; ++at) {
+    byte = bytes[at];
+    *to++ = static_cast<char>(byte);
+    if (byte >= '0' && byte <= '9') {
+      if (count == 0) count = 1;
+      if (count <= 2) {
+        int& value = values[count - 1];
+        value = std::min(9999, (value < 0 ? 0 : value) * 10 + (byte - '0'));
+      }
+    } else if (byte == ';') {
+      count = (count == 0 ? 1 : count) + 1;
+    } else if (byte >= 0x3C && byte <= 0x3F) {  // < = > ?
+      private_sequence = true;
+    } else if (byte < 0x20 || byte > 0x2F) {  // not an intermediate byte: the end
+      break;
+    }
+  }
+  out.at = to;
+  parameter_count_ = count;
+  parameters_[0] = values[0];
+  parameters_[1] = values[1];
+  private_sequence_ = private_sequence;
+  if (at == size) return size;
+  state_ = State::kText;
+  if (byte >= 0x40 && byte <= 0x7E) sequence_done(byte, out);
+  return at;
+}
+
+void OutputTranslator::sequence_done(uint8_t final_byte, Out& out) {
   if (private_sequence_) return;
   const int first = parameters_[0];
   const int count = first < 1 ? 1 : first;
@@ -268,7 +324,7 @@ void OutputTranslator::sequence_done(uint8_t final_byte, std::string* wire) {
         column_ = 0;
         // ANSI.SYS homes the cursor with the clear; other terminals leave
         // it where it was.
-        if (modern()) wire->append(kHome);
+        if (modern()) out.put(kHome);
       }
       break;
     default:

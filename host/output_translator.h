@@ -42,6 +42,9 @@ class OutputTranslator {
 
   // Appends the wire form of `size` door bytes to *wire.
   void translate(const uint8_t* bytes, size_t size, std::string* wire);
+  // The same into `wire`, which has room for size * kMaxExpansion bytes;
+  // returns how many it wrote.
+  size_t translate(const uint8_t* bytes, size_t size, char* wire);
 
   // The most bytes one door byte may become.
   static constexpr size_t kMaxExpansion = 8;
@@ -57,10 +60,30 @@ class OutputTranslator {
     kRip,          // a RIPscrip line, up to its line end
   };
 
-  void text_byte(uint8_t byte, std::string* wire);
-  void glyph(uint8_t byte, std::string* wire);
-  void sequence_byte(uint8_t byte, std::string* wire);
-  void sequence_done(uint8_t final_byte, std::string* wire);
+  // Where translated bytes go: translate() makes room for the most a piece
+  // can become, so each put is a plain store.
+  struct Out {
+    char* at;
+    void put(char byte) { *at++ = byte; }
+    void put(uint8_t byte) { *at++ = static_cast<char>(byte); }
+    void put(const char* bytes, size_t length) {
+      for (size_t i = 0; i < length; ++i) *at++ = bytes[i];
+    }
+    template <size_t N>
+    void put(const char (&text)[N]) {
+      put(text, N - 1);
+    }
+  };
+
+  // Translates the glyphs from bytes[at] up to the first byte that is not
+  // one (or `size`); returns where it stopped.
+  size_t glyph_run(const uint8_t* bytes, size_t at, size_t size, Out& out);
+  void text_byte(uint8_t byte, Out& out);
+  void glyph(uint8_t byte, Out& out);
+  // Passes the sequence's bytes from bytes[at] on; returns the place of its
+  // final byte, or `size` when the sequence goes on past the piece.
+  size_t sequence_run(const uint8_t* bytes, size_t at, size_t size, Out& out);
+  void sequence_done(uint8_t final_byte, Out& out);
   void avatar_command(uint8_t command);
   void operand(uint8_t byte);
   bool modern() const { return profile_ == TerminalProfile::kModern; }

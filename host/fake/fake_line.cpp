@@ -27,6 +27,13 @@ size_t FakeLine::write(const uint8_t* data, size_t size) {
   return n;
 }
 
+size_t FakeLine::write_all(const uint8_t* data, size_t size) {
+  if (size > 0) ++writes;
+  written.append(reinterpret_cast<const char*>(data), size);
+  room -= std::min(room, size);
+  return size;
+}
+
 void FakeLine::discard_output() {
   ++output_discards;
   pending_output = 0;

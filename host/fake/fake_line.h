@@ -36,6 +36,8 @@ class FakeLine : public Line {
 
   size_t read(uint8_t* buffer, size_t size) override;
   size_t write(const uint8_t* data, size_t size) override;
+  // Takes everything, whatever `room` says, as a queue would.
+  size_t write_all(const uint8_t* data, size_t size) override;
   size_t output_pending() override { return pending_output; }
   void discard_output() override;
   void discard_input() override;

@@ -161,6 +161,17 @@ size_t StreamLine::write(const uint8_t* data, size_t size) {
   return taken + to_queue;
 }
 
+size_t StreamLine::write_all(const uint8_t* data, size_t size) {
+  const size_t taken = write(data, size);
+  if (taken == size || hung_up_) return size;
+  if (telnet_) {
+    filter_.escape(data + taken, size - taken, &queue_);
+  } else {
+    queue_.insert(queue_.end(), data + taken, data + size);
+  }
+  return size;
+}
+
 size_t StreamLine::output_pending() {
   pump();
   if (hung_up_) return 0;

@@ -76,6 +76,8 @@ class StreamLine : public Line {
   size_t read(uint8_t* buffer, size_t size) override;
   // A write of 0 bytes only moves the queue on.
   size_t write(const uint8_t* data, size_t size) override;
+  // Queues past kOutputQueueLimit if it must.
+  size_t write_all(const uint8_t* data, size_t size) override;
   size_t output_pending() override;
   void discard_output() override;
   void discard_input() override;

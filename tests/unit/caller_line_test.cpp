@@ -48,26 +48,24 @@ TEST_F(CallerLineTest, Utf8CallerBothWays) {
   EXPECT_EQ(read(), "\x82\xe1?\r");
 }
 
-// The line below takes part of a translated piece: the rest goes first at
-// the next write, and the door's bytes count as taken.
-TEST_F(CallerLineTest, WhatTheLineCannotTakeYetIsCarried) {
+// A line that takes nothing of a block gets nothing; one that takes part of
+// its translation gets the rest whole, so no character is cut and the
+// writer does not wait for bytes it handed on.
+TEST_F(CallerLineTest, ABlockGoesWholeOrNotAtAll) {
   caller_terminal().charset = CallerCharset::kUtf8;
+  inner_.room = 0;
+  EXPECT_EQ(write("\xdb\xdb"), 0u) << "the line is full";
+  EXPECT_EQ(inner_.written, "");
   inner_.room = 4;
-  EXPECT_EQ(write("\xdb\xdb\xdb"), 3u);
-  EXPECT_EQ(inner_.written, "█\xe2");
-  EXPECT_EQ(line_.output_pending(), 5u);
-  EXPECT_EQ(write("a"), 0u) << "nothing more until the carried bytes are gone";
+  const std::string block = std::string(2 * CallerLine::kPiece, '\xb0') + "ab";
+  EXPECT_EQ(write(block), block.size());
+  EXPECT_EQ(inner_.written.size(), 3 * 2 * CallerLine::kPiece + 2);
+  EXPECT_EQ(inner_.written.substr(inner_.written.size() - 5), "░ab");
+  inner_.room = 0;
+  EXPECT_EQ(write("\x01"), 0u);
   inner_.room = 100;
-  EXPECT_EQ(line_.output_pending(), 0u);
-  EXPECT_EQ(write("a"), 1u);
-  EXPECT_EQ(inner_.written, "███a");
-  // Discarding keeps the end of a character the terminal has begun.
-  inner_.room = 4;
-  write("\xb0\xb0");
-  line_.discard_output();
-  inner_.room = 100;
-  write("z");
-  EXPECT_EQ(inner_.written, "███a░░z") << "the second ░ was begun";
+  EXPECT_EQ(write("\x01"), 1u) << "the translator did not count the refused byte";
+  EXPECT_EQ(inner_.written.substr(inner_.written.size() - 3), "☺");
 }
 
 TEST_F(CallerLineTest, PositionReportsAreCollectedWhileAsked) {
