@@ -1,0 +1,110 @@
+// A telnet caller that floods the door with WILL BINARY / WONT BINARY and
+// never reads: the door answers the option once each way and queues no
+// answers without end, so its memory stays bounded however long it goes on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "bbs_fixture.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::string_literals;
+
+// The door's resident memory at its highest (VmHWM), in kB; -1 if unknown.
+long peak_resident_kb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  const int port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+int connect_to(int port, int timeout_ms) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// The door with its libraries and buffers stays well under this; the flood
+// of the report grew it past 370 MB.
+constexpr long kMemoryBoundKb = 16 * 1024;
+constexpr size_t kFloodBytes = 64u << 20;
+
+TEST(TelnetFlood, TogglingBinaryKeepsTheDoorsMemoryBounded) {
+  BbsDirectory bbs;
+  bbs.set_caller_record(1);
+  bbs.set_line("DOOR.SYS", 1, "COM1:");
+  bbs.set_line("DOOR.SYS", 2, "38400");
+  bbs.set_line("DOOR.SYS", 5, "38400");
+  bbs.add_line("TARNWELL.CFG", "CallerCharset CP437");
+  // The user file is held, so the door stays, retrying it while it reads
+  // its caller.
+  const FileLock held(bbs.file("SFUSERS.DAT"));
+  ASSERT_TRUE(held.locked());
+  const int port = free_port();
+  DoorProcess door(bbs.path(), {"TARNWELL.CFG"}, {"KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port)});
+  const int caller = connect_to(port, 5000);
+  ASSERT_GE(caller, 0);
+  const int small = 4096;  // and reads nothing: the door's answers pile up on its side
+  setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+  std::string toggles;
+  for (int i = 0; i < 4096; ++i) toggles += "\xff\xfb\x00\xff\xfc\x00"s;
+  size_t sent = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (sent < kFloodBytes && std::chrono::steady_clock::now() < until) {
+    const ssize_t n = send(caller, toggles.data(), toggles.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  const long peak = peak_resident_kb(door.pid());
+  close(caller);
+  door.signal(SIGTERM);
+  door.wait(20);
+  EXPECT_GE(sent, 16u << 20) << "the door read the flood (" << sent << " bytes sent)";
+  ASSERT_GT(peak, 0);
+  EXPECT_LT(peak, kMemoryBoundKb) << "peak resident " << peak << " kB after " << sent << " bytes of toggles";
+  RecordProperty("flood_bytes", std::to_string(sent));
+  RecordProperty("peak_resident_kb", std::to_string(peak));
+  std::printf("flood of %zu bytes: the door's peak resident memory %ld kB (bound %ld kB)\n", sent, peak,
+              kMemoryBoundKb);
+}
+
+}  // namespace
+}  // namespace e2e
