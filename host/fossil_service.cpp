@@ -104,8 +104,14 @@ void FossilService::hand_on_output(Port& port, PacedLine* line) {
 }
 
 size_t FossilService::transmit(Port& port, PacedLine* line, const uint8_t* bytes, size_t size) {
-  if (port.tx.room() < size) hand_on_output(port, line);
-  const size_t taken = port.tx.put(bytes, size);
+  size_t taken = 0;
+  // With nothing waiting before them the bytes go straight to the paced
+  // line, without a copy into the buffer; what it does not take waits here.
+  if (port.tx.count == 0 && line != nullptr && !(port.cts_flow && !line->cts())) {
+    taken = line->write(bytes, size);
+  }
+  if (port.tx.room() < size - taken) hand_on_output(port, line);
+  taken += port.tx.put(bytes + taken, size - taken);
   hand_on_output(port, line);
   return taken;
 }
