@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs_fixture.h"
+#include "local_port.h"
 #include "remote_caller.h"
 #include "tmux_pane.h"
 
@@ -28,19 +29,6 @@ using console_test::TmuxPane;
 using console_test::wait_until;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  const int port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

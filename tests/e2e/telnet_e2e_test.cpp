@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs_fixture.h"
+#include "local_port.h"
 #include "tmux_pane.h"
 
 namespace e2e {
@@ -20,20 +21,6 @@ namespace {
 using console_test::TmuxPane;
 using console_test::wait_until;
 using ::testing::HasSubstr;
-
-// A port nobody listens on now: bind to port 0 and ask which one it got.
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  const int port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
 
 TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
   ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";

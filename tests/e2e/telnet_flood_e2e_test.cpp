@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs_fixture.h"
+#include "local_port.h"
 
 namespace e2e {
 namespace {
@@ -27,33 +28,6 @@ long peak_resident_kb(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  const int port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-int connect_to(int port, int timeout_ms) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
 }
@@ -76,7 +50,7 @@ TEST(TelnetFlood, TogglingBinaryKeepsTheDoorsMemoryBounded) {
   ASSERT_TRUE(held.locked());
   const int port = free_port();
   DoorProcess door(bbs.path(), {"TARNWELL.CFG"}, {"KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port)});
-  const int caller = connect_to(port, 5000);
+  const int caller = connect_to_local_port(port, 5000);
   ASSERT_GE(caller, 0);
   const int small = 4096;  // and reads nothing: the door's answers pile up on its side
   setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
