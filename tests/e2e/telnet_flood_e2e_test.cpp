@@ -1,6 +1,7 @@
 // A telnet caller that floods the door with WILL BINARY / WONT BINARY and
 // never reads: the door answers the option once each way and queues no
-// answers without end, so its memory stays bounded however long it goes on.
+// answers without end, so 64 MB of toggles add less than 8 MB to its peak
+// resident memory (before the mend they added hundreds of megabytes).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,9 +33,11 @@ long peak_resident_kb(int pid) {
   return -1;
 }
 
-// The door with its libraries and buffers stays well under this; the flood
-// of the report grew it past 370 MB.
-constexpr long kMemoryBoundKb = 16 * 1024;
+// What 64 MB of toggles may add to the door's peak resident memory (its own
+// size differs with the build, sanitizers' shadow memory and all); a queue
+// of answers without end would add more than the flood itself.
+constexpr long kGrowthBoundKb = 8 * 1024;
+constexpr size_t kWarmUpBytes = 1u << 20;
 constexpr size_t kFloodBytes = 64u << 20;
 
 TEST(TelnetFlood, TogglingBinaryKeepsTheDoorsMemoryBounded) {
@@ -58,26 +61,32 @@ TEST(TelnetFlood, TogglingBinaryKeepsTheDoorsMemoryBounded) {
   std::string toggles;
   for (int i = 0; i < 4096; ++i) toggles += "\xff\xfb\x00\xff\xfc\x00"s;
   size_t sent = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (sent < kFloodBytes && std::chrono::steady_clock::now() < until) {
-    const ssize_t n = send(caller, toggles.data(), toggles.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto flood = [&](size_t bytes) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sent < bytes && std::chrono::steady_clock::now() < until) {
+      const ssize_t n = send(caller, toggles.data(), toggles.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
-  }
+  };
+  flood(kWarmUpBytes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long before = peak_resident_kb(door.pid());
+  flood(kFloodBytes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const long peak = peak_resident_kb(door.pid());
   close(caller);
   door.signal(SIGTERM);
   door.wait(20);
   EXPECT_GE(sent, 16u << 20) << "the door read the flood (" << sent << " bytes sent)";
-  ASSERT_GT(peak, 0);
-  EXPECT_LT(peak, kMemoryBoundKb) << "peak resident " << peak << " kB after " << sent << " bytes of toggles";
-  RecordProperty("flood_bytes", std::to_string(sent));
-  RecordProperty("peak_resident_kb", std::to_string(peak));
-  std::printf("flood of %zu bytes: the door's peak resident memory %ld kB (bound %ld kB)\n", sent, peak,
-              kMemoryBoundKb);
+  ASSERT_GT(before, 0);
+  EXPECT_LT(peak - before, kGrowthBoundKb) << "peak resident " << before << " kB, then " << peak << " kB after "
+                                           << sent << " bytes of toggles";
+  std::printf("flood of %zu bytes: the door's peak resident memory %ld kB, then %ld kB (growth bound %ld kB)\n",
+              sent, before, peak, kGrowthBoundKb);
 }
 
 }  // namespace
