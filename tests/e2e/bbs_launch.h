@@ -27,8 +27,8 @@ struct BbsLaunch {
   std::vector<std::string> environment;
   CallerLine line = CallerLine::kStdioPty;
   // The caller types `keys` once `when_seen` has arrived (empty: never).
-  std::string when_seen;
-  std::string keys;
+  std::string when_seen{};
+  std::string keys{};
 };
 
 struct BbsRun {

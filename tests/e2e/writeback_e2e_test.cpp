@@ -73,7 +73,9 @@ TEST(WriteBack, KeepsTheOldFilesModeAndOwner) {
     const bool root = geteuid() == 0;
     const uid_t owner = root ? 65534 : geteuid();
     const gid_t group = root ? 65534 : getegid();
-    if (root) ASSERT_EQ(chown(bbs.file("DOOR.SYS").c_str(), owner, group), 0);
+    if (root) {
+      ASSERT_EQ(chown(bbs.file("DOOR.SYS").c_str(), owner, group), 0);
+    }
 
     const DoorRun run = bbs.run();
     ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -109,7 +111,9 @@ TEST(WriteBack, ThatFailsLeavesTheOldFileWholeAndSaysSo) {
     bbs.set_line("DOOR.SYS", 10, kReadName);
     c.prepare(bbs);
     const std::string before = bbs.read("DOOR.SYS");
-    if (c.file_size_limit >= 0) ASSERT_GT(before.size(), static_cast<size_t>(c.file_size_limit));
+    if (c.file_size_limit >= 0) {
+      ASSERT_GT(before.size(), static_cast<size_t>(c.file_size_limit));
+    }
     const DoorRun run = c.file_size_limit < 0 ? bbs.run() : bbs.run_with_file_size_limit(c.file_size_limit);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(bbs.read("DOOR.SYS"), before);
