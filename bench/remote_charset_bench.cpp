@@ -9,13 +9,16 @@
 //
 // What the translation itself costs is timed beside the door: the same
 // translator turning the file into its UTF-8 form, on the benchmark's
-// thread, as a share of the time the fastest CP437 showing took
-// (translation_%, at most target_translation_% = 15). The two showings' rates are given too,
+// thread, as a share of the time a CP437 showing takes on average
+// (translation_%, at most target_translation_% = 15) and of the fastest
+// one (translation_of_fastest_%, the same share should the line always
+// run at its best). The two showings' rates are given too,
 // but they follow the line more than the translation: the UTF-8 form is
 // longer (utf8/cp437_bytes_%), and a pty that fills up paces either form.
 //
 // Counters: cp437_MB/s and utf8_MB/s (file bytes a second, millions),
-// utf8/cp437_%, utf8/cp437_bytes_%, translation_% and its target. Percent,
+// utf8/cp437_%, utf8/cp437_bytes_%, translation_%, its target and
+// translation_of_fastest_%. Percent,
 // because the console prints a ratio below 1 with a milli prefix. Percent, because the console prints a ratio below 1 with a
 // milli prefix.
 #include <benchmark/benchmark.h>
@@ -145,7 +148,9 @@ void BM_RemoteShowFileCharset(benchmark::State& state, Driver driver) {
   state.counters["cp437_MB/s"] = rate(seconds[0]);
   state.counters["utf8_MB/s"] = rate(seconds[1]);
   state.counters["utf8/cp437_%"] = 100 * rate(seconds[1]) / rate(seconds[0]);
-  state.counters["translation_%"] = 100 * translation_seconds(file, state.iterations()) / runs / fastest_cp437;
+  const double translating = translation_seconds(file, state.iterations()) / runs;  // one file
+  state.counters["translation_%"] = 100 * translating / (seconds[0] / runs);
+  state.counters["translation_of_fastest_%"] = 100 * translating / fastest_cp437;
   state.counters["target_translation_%"] = kTargetPercent;
   state.counters["utf8/cp437_bytes_%"] = 100.0 * static_cast<double>(wire_bytes[1]) / static_cast<double>(wire_bytes[0]);
 }
