@@ -116,6 +116,15 @@ size_t OutputTranslator::translate(const uint8_t* bytes, size_t size, char* wire
       if (i == size) break;
     }
     const uint8_t byte = bytes[i];
+    // Next most usual: a control sequence, ESC [ and all, in this piece.
+    if (state_ == State::kText && byte == kEsc && i + 1 < size && bytes[i + 1] == '[') {
+      line_start_ = rip_bang_ = false;
+      out.put(kEsc);
+      out.put('[');
+      begin_sequence();
+      i = sequence_run(bytes, i + 2, size, out);
+      continue;
+    }
     switch (state_) {
       case State::kText:
         text_byte(byte, out);
@@ -123,10 +132,7 @@ size_t OutputTranslator::translate(const uint8_t* bytes, size_t size, char* wire
       case State::kAfterEsc:
         out.put(static_cast<char>(byte));
         if (byte == '[') {
-          state_ = State::kSequence;
-          parameters_[0] = parameters_[1] = -1;
-          parameter_count_ = 0;
-          private_sequence_ = false;
+          begin_sequence();
         } else {
           state_ = State::kText;
         }
@@ -260,39 +266,74 @@ size_t OutputTranslator::glyph_run(const uint8_t* bytes, size_t at, size_t size,
   return at;
 }
 
+void OutputTranslator::begin_sequence() {
+  state_ = State::kSequence;
+  parameters_[0] = parameters_[1] = -1;
+  parameter_count_ = 0;
+  private_sequence_ = false;
+  fresh_sequence_ = true;
+}
+
+// The finals whose sequences move the cursor or clear: only they need their
+// parameters.
+bool moves_or_clears(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'H': case 'f': case 'C': case 'D': case 'G': case 's': case 'u': case 'J':
+      return true;
+    default:
+      return false;
+  }
+}
+
 size_t OutputTranslator::sequence_run(const uint8_t* bytes, size_t at, size_t size, Out& out) {
-  // Locals, as in glyph_run.
-  char* to = out.at;
-  int count = parameter_count_;
-  int values[2] = {parameters_[0], parameters_[1]};
-  bool private_sequence = private_sequence_;
-  uint8_t byte = 0;
+  // The usual case: the whole sequence is in this piece. Its bytes go in
+  // one copy, and only a sequence that moves the cursor is read.
+  if (fresh_sequence_) {
+    size_t end = at;
+    while (end < size && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+    if (end < size) {
+      std::memcpy(out.at, bytes + at, end - at + 1);
+      out.at += end - at + 1;
+      state_ = State::kText;
+      const uint8_t final_byte = bytes[end];
+      if (final_byte >= 0x40 && final_byte <= 0x7E && moves_or_clears(final_byte)) {
+        read_parameters(bytes + at, end - at);
+        sequence_done(final_byte, out);
+      }
+      return end;
+    }
+    fresh_sequence_ = false;
+  }
+  // A sequence split across pieces: byte by byte.
   for (; at < size; ++at) {
-    byte = bytes[at];
-    *to++ = static_cast<char>(byte);
+    const uint8_t byte = bytes[at];
+    out.put(byte);
+    if (byte >= 0x20 && byte <= 0x3F) {
+      read_parameters(&byte, 1);
+      continue;
+    }
+    state_ = State::kText;
+    if (byte >= 0x40 && byte <= 0x7E) sequence_done(byte, out);
+    return at;
+  }
+  return size;
+}
+
+void OutputTranslator::read_parameters(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t byte = bytes[i];
     if (byte >= '0' && byte <= '9') {
-      if (count == 0) count = 1;
-      if (count <= 2) {
-        int& value = values[count - 1];
+      if (parameter_count_ == 0) parameter_count_ = 1;
+      if (parameter_count_ <= 2) {
+        int& value = parameters_[parameter_count_ - 1];
         value = std::min(9999, (value < 0 ? 0 : value) * 10 + (byte - '0'));
       }
     } else if (byte == ';') {
-      count = (count == 0 ? 1 : count) + 1;
+      parameter_count_ = (parameter_count_ == 0 ? 1 : parameter_count_) + 1;
     } else if (byte >= 0x3C && byte <= 0x3F) {  // < = > ?
-      private_sequence = true;
-    } else if (byte < 0x20 || byte > 0x2F) {  // not an intermediate byte: the end
-      break;
-    }
+      private_sequence_ = true;
+    }  // intermediate bytes 0x20-0x2F carry nothing the column needs
   }
-  out.at = to;
-  parameter_count_ = count;
-  parameters_[0] = values[0];
-  parameters_[1] = values[1];
-  private_sequence_ = private_sequence;
-  if (at == size) return size;
-  state_ = State::kText;
-  if (byte >= 0x40 && byte <= 0x7E) sequence_done(byte, out);
-  return at;
 }
 
 void OutputTranslator::sequence_done(uint8_t final_byte, Out& out) {

@@ -83,6 +83,8 @@ class OutputTranslator {
   // Passes the sequence's bytes from bytes[at] on; returns the place of its
   // final byte, or `size` when the sequence goes on past the piece.
   size_t sequence_run(const uint8_t* bytes, size_t at, size_t size, Out& out);
+  void read_parameters(const uint8_t* bytes, size_t size);
+  void begin_sequence();  // after ESC [
   void sequence_done(uint8_t final_byte, Out& out);
   void avatar_command(uint8_t command);
   void operand(uint8_t byte);
@@ -102,6 +104,7 @@ class OutputTranslator {
   int parameters_[2] = {-1, -1};
   int parameter_count_ = 0;
   bool private_sequence_ = false;
+  bool fresh_sequence_ = false;  // nothing of the sequence's parameters read yet
   // AVATAR operands: how many are left, and for ^V^H which one is next.
   int operands_ = 0;
   uint8_t command_ = 0;
