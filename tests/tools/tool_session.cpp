@@ -25,8 +25,8 @@ void start_remote_session(const char* charset, const char* terminal) {
   kx_control.send_files_raw = 1;
   kx_control.current_attribute = -1;
   kx_control.more_prompts_on = 0;
-  kx_control.launch_charset = charset ? kx_charset_named(charset) : KX_CHARSET_AUTO;
-  kx_control.launch_profile = terminal ? kx_profile_named(terminal) : KX_PROFILE_AUTO;
+  kx_control.launch_charset = charset ? kx_charset_named(charset) : uint8_t{KX_CHARSET_AUTO};
+  kx_control.launch_profile = terminal ? kx_profile_named(terminal) : uint8_t{KX_PROFILE_AUTO};
   phys_setup();
   kx_port_open();
   kestrix::setup_caller_terminal();
