@@ -76,24 +76,11 @@ double translation_seconds(const std::string& file, int64_t runs) {
 }
 
 void BM_RemoteShowFileCharset(benchmark::State& state, Driver driver) {
-  size_t size = 0;
-  const std::string& file = bench_art::megabyte_art_file(&size);
-  if (size == 0) {
-    state.SkipWithError("the art files were not found");
-    return;
-  }
-  bench_remote::ByteCount count;
-  bench_remote::PtyCaller caller;
-  if (!caller.ok()) {
-    state.SkipWithError("cannot make a pty");
-    return;
-  }
-  caller.start([&count](bench_remote::PtyCaller& self) { count.drain(self); });
-  bench_remote::RemoteDoor door(caller.slave_path(), driver);
-  if (!door.error().empty()) {
-    state.SkipWithError(door.error().c_str());
-    return;
-  }
+  bench_remote::DisplayRun run(state, driver);
+  if (!run.ok()) return;
+  const std::string& file = run.file();
+  const size_t size = run.size();
+  bench_remote::ByteCount& count = run.count();
   host::CallerTerminal& terminal = host::caller_terminal();
   const auto choose = [&terminal](int utf8) {
     terminal.charset = utf8 ? host::CallerCharset::kUtf8 : host::CallerCharset::kCp437;

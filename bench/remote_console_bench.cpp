@@ -116,24 +116,11 @@ class Attacher {
 };
 
 void BM_RemoteShowFileWithConsole(benchmark::State& state) {
-  size_t size = 0;
-  const std::string& file = bench_art::megabyte_art_file(&size);
-  if (size == 0) {
-    state.SkipWithError("the art files were not found");
-    return;
-  }
-  bench_remote::ByteCount count;
-  bench_remote::PtyCaller caller;
-  if (!caller.ok()) {
-    state.SkipWithError("cannot make a pty");
-    return;
-  }
-  caller.start([&count](bench_remote::PtyCaller& self) { count.drain(self); });
-  bench_remote::RemoteDoor door(caller.slave_path(), bench_remote::Driver::kFossil);
-  if (!door.error().empty()) {
-    state.SkipWithError(door.error().c_str());
-    return;
-  }
+  bench_remote::DisplayRun run(state, bench_remote::Driver::kFossil);
+  if (!run.ok()) return;
+  const std::string& file = run.file();
+  const size_t size = run.size();
+  bench_remote::ByteCount& count = run.count();
   std::string directory = (std::filesystem::temp_directory_path() / "kestrix-bench-XXXXXX").string();
   if (!mkdtemp(directory.data())) {
     state.SkipWithError("no scratch directory");

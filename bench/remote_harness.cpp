@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bench/megabyte_art.h"
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/kernel/kernel.h"
@@ -351,6 +352,25 @@ double thread_cpu_seconds() {
   getrusage(RUSAGE_THREAD, &usage);
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+DisplayRun::DisplayRun(benchmark::State& state, Driver driver, CallerKind kind) : caller_(kind) {
+  file_ = &bench_art::megabyte_art_file(&size_);
+  if (size_ == 0) {
+    state.SkipWithError("the art files were not found");
+    return;
+  }
+  if (!caller_.ok()) {
+    state.SkipWithError("cannot make the caller's end");
+    return;
+  }
+  caller_.start([this](PtyCaller& self) { count_.drain(self); });
+  auto door = std::make_unique<RemoteDoor>(caller_.slave_path(), driver);
+  if (!door->error().empty()) {
+    state.SkipWithError(door->error().c_str());
+    return;
+  }
+  door_ = std::move(door);
 }
 
 }  // namespace bench_remote

@@ -50,6 +50,8 @@
 #include <string>
 #include <thread>
 
+#include <benchmark/benchmark.h>
+
 #include "door/kestrix.h"
 #include "host/console.h"
 #include "host/fossil_service.h"
@@ -176,6 +178,27 @@ class RemoteDoor {
   host::PosixIdle idle_;
   host::HeadlessConsole console_;
   host::Services previous_;
+};
+
+// What a display benchmark stands on: the megabyte art file, a caller of
+// `kind` whose thread drains and counts everything, and a door on `driver`
+// whose line reaches that caller. ok() is false once `state` was told why
+// not; the members go in reverse order, the door first.
+class DisplayRun {
+ public:
+  DisplayRun(benchmark::State& state, Driver driver, CallerKind kind = CallerKind::kPty);
+
+  bool ok() const { return door_ != nullptr; }
+  const std::string& file() const { return *file_; }
+  size_t size() const { return size_; }
+  ByteCount& count() { return count_; }
+
+ private:
+  const std::string* file_ = nullptr;
+  size_t size_ = 0;
+  ByteCount count_;  // outlives the caller's thread, which fills it
+  PtyCaller caller_;
+  std::unique_ptr<RemoteDoor> door_;
 };
 
 // Runs /bin/cat `file` with its standard output on a new pty's slave (raw,

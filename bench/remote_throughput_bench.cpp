@@ -36,24 +36,11 @@ using bench_remote::CallerKind;
 constexpr double kFossilTcpLimit = 2.5;  // door time / cat time
 
 void BM_RemoteShowFile(benchmark::State& state, Driver driver, CallerKind kind) {
-  size_t size = 0;
-  const std::string& file = bench_art::megabyte_art_file(&size);
-  if (size == 0) {
-    state.SkipWithError("the art files were not found");
-    return;
-  }
-  bench_remote::ByteCount count;  // outlives the caller's thread, which fills it
-  bench_remote::PtyCaller caller(kind);
-  if (!caller.ok()) {
-    state.SkipWithError("cannot make the caller's end");
-    return;
-  }
-  caller.start([&count](bench_remote::PtyCaller& self) { count.drain(self); });
-  bench_remote::RemoteDoor door(caller.slave_path(), driver);
-  if (!door.error().empty()) {
-    state.SkipWithError(door.error().c_str());
-    return;
-  }
+  bench_remote::DisplayRun run(state, driver, kind);
+  if (!run.ok()) return;
+  const std::string& file = run.file();
+  const size_t size = run.size();
+  bench_remote::ByteCount& count = run.count();
 
   uint64_t expected = 0;
   double door_seconds = 0;

@@ -9,24 +9,22 @@
 //   --hold S    end after S seconds (default: until 'q' is typed)
 //   --rows N    the caller's screen rows; with it the page prompt is on
 //
-// The session is a local one set up here by hand (no configuration or drop
-// file), on the whole 80 x 25 screen with no status line.
+// The session is a local one set up by hand (tool_session.h), on the whole
+// 80 x 25 screen with no status line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "door/base/defaults.h"
-#include "door/base/library_state.h"
 #include "door/kestrix.h"
 #include "door/scrn/scrn.h"
-#include "door/term/input_buffer.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/host.h"
 #include "host/idle.h"
 #include "host/keyboard.h"
+#include "tool_session.h"
 
 namespace {
 
@@ -53,26 +51,6 @@ bool parse(int argc, char** argv, Options* options) {
     }
   }
   return options->file != nullptr;
-}
-
-void start_local_session(const Options& options) {
-  kestrix::session_started = 1;
-  kestrix::set_default_texts();
-  kestrix::apply_default_colours();
-  kestrix::input_buffer_allocate(0);
-  kestrix::next_minute_time = INT64_MAX / 2;
-  kx_control.baud = 0;
-  kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT;
-  kx_control.caller_minutes_left = 60;
-  kx_control.caller_keyboard_on = 1;
-  kx_control.caller_ansi = 1;
-  kx_control.send_files_raw = 1;
-  kx_control.current_attribute = -1;
-  kx_control.stop_key_honoured = 1;
-  kx_control.pause_key_honoured = 1;
-  kx_control.more_prompts_on = options.rows > 0 ? 1 : 0;
-  kx_control.caller_screen_rows = static_cast<uint16_t>(options.rows);
-  phys_setup();
 }
 
 // The page as a terminal would draw it: one SGR sequence per change of
@@ -118,7 +96,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.ansi) host::console().set_headless();
-  start_local_session(options);
+  tool::start_local_session(options.rows);
   if (kx_show_file(options.file) == 0) {
     if (!options.ansi) host::console().stop();
     std::fprintf(stderr, "show_art: %s: not shown (error %u)\n", options.file,
