@@ -110,6 +110,7 @@ void BM_RemoteShowFileCharset(benchmark::State& state, Driver driver) {
   double seconds[2] = {0, 0};  // CP437, UTF-8
   double fastest_cp437 = 1e9;  // the line at its best: the strictest share
   for (auto _ : state) {
+    double iteration = 0;  // this iteration's two showings
     for (int utf8 = 0; utf8 < 2; ++utf8) {
       choose(utf8);
       expected += wire_bytes[utf8];
@@ -125,9 +126,10 @@ void BM_RemoteShowFileCharset(benchmark::State& state, Driver driver) {
       }
       const double run = std::chrono::duration<double>(last - start).count();
       seconds[utf8] += run;
+      iteration += run;
       if (!utf8 && run < fastest_cp437) fastest_cp437 = run;
     }
-    state.SetIterationTime(seconds[0] + seconds[1]);
+    state.SetIterationTime(iteration);
   }
   choose(0);
   const double runs = static_cast<double>(state.iterations());
