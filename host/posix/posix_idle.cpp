@@ -39,9 +39,12 @@ void PosixIdle::wait(int max_ms) {
   // A line whose queue the caller emptied while it was prepared may take
   // more of what the drivers hold: they hand on again before the sleep, so
   // that the door never sleeps with output it could send.
-  // Output that went now made room in the drivers: a door waiting for room
-  // to send must not sleep through it, so the wait only looks for events.
+  // When output moved meanwhile the wait only looks for events: what went
+  // made room in the drivers, and a line whose queue emptied has room for
+  // a writer it refused but no longer asks for POLLOUT, so no wake would
+  // come for either.
   const uint64_t sent_before = serial_ports().bytes_sent();
+  bool drained = false;
   std::vector<pollfd> watched;
   for (int pass = 0; pass < kHandOnPasses; ++pass) {
     fossil().service();
@@ -49,10 +52,12 @@ void PosixIdle::wait(int max_ms) {
     watched = sources_;
     if (const int fd = console().input_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
     if (const int fd = process().signal_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
-    if (!prepare_lines_for_wait(&watched)) break;
+    const bool drained_now = prepare_lines_for_wait(&watched);
+    drained |= drained_now;
+    if (!drained_now) break;
   }
   int timeout_ms = static_cast<int>(sleep_ms(max_ms, clock().now_ms()));
-  if (serial_ports().bytes_sent() != sent_before) timeout_ms = 0;
+  if (drained || serial_ports().bytes_sent() != sent_before) timeout_ms = 0;
   const int ready = poll(watched.data(), watched.size(), timeout_ms);
   if (ready < 0 && errno != EINTR) {
     // poll itself failed (a closed descriptor among the sources): do not spin.

@@ -1,5 +1,9 @@
 // The idle wait and the open lines: it wakes for caller input, does not
 // spin on input nobody takes, and keeps queued output moving while it sleeps.
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,6 +16,7 @@ namespace host {
 namespace {
 
 using test::elapsed_ms;
+using test::PtyPair;
 using test::write_fd;
 
 // Far longer than any wake should take; a wait that runs this long missed
@@ -74,6 +79,79 @@ TEST_F(LineIdleTest, InputNobodyTakesDoesNotCutSleepShort) {
   const auto third = std::chrono::steady_clock::now();
   idle().wait(kLongWaitMs);
   EXPECT_LT(elapsed_ms(third), kLongWaitMs / 2);
+}
+
+// Whatever the caller took from the socket buffer.
+size_t drain_socket(int fd) {
+  char buffer[65536];
+  size_t total = 0;
+  for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) total += static_cast<size_t>(got);
+  return total;
+}
+
+// A writer the line refused waits for room. When the caller has emptied
+// the kernel's buffer meanwhile, the wait itself moves the line's whole
+// queue on; the line then has room and no longer asks to be woken for it,
+// so the wait must end at once rather than sleep its longest.
+TEST_F(LineIdleTest, AQueueThatEmptiesBeforeTheSleepEndsTheWait) {
+  const std::string block(4096, 'x');
+  size_t written = 0;
+  for (size_t taken = block.size(); taken == block.size();) {
+    taken = test::write_line(*line_, block);
+    written += taken;
+  }
+  ASSERT_GT(line_->output_pending(), 0u) << "the caller is not reading: the line queues";
+  size_t received = drain_socket(pair_[1]);
+
+  const auto start = std::chrono::steady_clock::now();
+  idle().wait(kUntilDue);
+  EXPECT_LT(elapsed_ms(start), kLongestSleepMs / 2) << "slept with room for the refused writer";
+  EXPECT_EQ(line_->output_pending(), 0u);
+  EXPECT_EQ(test::write_line(*line_, block), block.size());
+  written += block.size();
+  received += test::read_fd(pair_[1], written - received).size();
+  EXPECT_EQ(received, written);
+}
+
+// A display to a pty caller who drains as fast as it can in small reads:
+// the door waits only for room, and none of those waits may run into the
+// longest sleep (a missed wake; the normal wake takes microseconds).
+TEST_F(LineIdleTest, APtyCallerDrainingInSmallReadsNeverLeavesTheWriterAsleep) {
+  PtyPair pair;
+  ASSERT_TRUE(pair.ok());
+  std::string error;
+  auto line = open_line(pair.slave_name, &error);
+  ASSERT_TRUE(line) << error;
+  constexpr size_t kTotal = 8 << 20;
+  std::atomic<size_t> received{0};
+  std::thread caller([&] {
+    char buffer[512];
+    pollfd ready{pair.master, POLLIN, 0};
+    while (received < kTotal && poll(&ready, 1, kLongWaitMs) > 0) {
+      const ssize_t got = ::read(pair.master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      received += static_cast<size_t>(got);
+    }
+  });
+  const std::string block(4096, 'x');
+  int64_t longest_ms = 0;
+  for (size_t sent = 0; sent < kTotal;) {
+    const size_t size = std::min(block.size(), kTotal - sent);
+    const size_t taken = line->write(reinterpret_cast<const uint8_t*>(block.data()), size);
+    sent += taken;
+    if (taken == size) continue;
+    const auto start = std::chrono::steady_clock::now();
+    idle().wait(kUntilDue);
+    longest_ms = std::max(longest_ms, elapsed_ms(start));
+  }
+  // The last bytes leave the kernel's buffer, which nothing tells of.
+  for (const auto start = std::chrono::steady_clock::now(); received < kTotal && elapsed_ms(start) < kLongWaitMs;) {
+    line->output_pending();
+    idle().wait(1);
+  }
+  caller.join();
+  EXPECT_EQ(received.load(), kTotal);
+  EXPECT_LT(longest_ms, kLongestSleepMs / 2) << "a wait for room slept through it";
 }
 
 }  // namespace
