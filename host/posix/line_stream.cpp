@@ -149,16 +149,23 @@ size_t StreamLine::write(const uint8_t* data, size_t size) {
     if (sent == 0) break;
     taken += sent;
   }
-  if (hung_up_) return size;
-  const size_t room = kOutputQueueLimit - std::min(queued(), kOutputQueueLimit);
-  const size_t to_queue = std::min(size - taken, room);
-  if (telnet_) {
-    filter_.escape(data + taken, to_queue, &queue_);
-  } else {
-    queue_.insert(queue_.end(), data + taken, data + taken + to_queue);
+  // What the queue cannot take is refused only while it stays full: a pump
+  // that made room goes round again, since a writer told "no" with room to
+  // spare would wait for a wake that never comes (an emptied queue asks
+  // the idle wait for nothing).
+  while (!hung_up_ && taken < size) {
+    const size_t room = kOutputQueueLimit - std::min(queued(), kOutputQueueLimit);
+    if (room == 0) break;
+    const size_t to_queue = std::min(size - taken, room);
+    if (telnet_) {
+      filter_.escape(data + taken, to_queue, &queue_);
+    } else {
+      queue_.insert(queue_.end(), data + taken, data + taken + to_queue);
+    }
+    taken += to_queue;
+    pump();
   }
-  pump();
-  return taken + to_queue;
+  return hung_up_ ? size : taken;
 }
 
 size_t StreamLine::write_all(const uint8_t* data, size_t size) {
