@@ -249,16 +249,43 @@ size_t OutputTranslator::glyph_run(const uint8_t* bytes, size_t at, size_t size,
   int column = column_;
   const GlyphTable& table = charset_ == CallerCharset::kUtf8 ? kUtf8Glyphs : kSameGlyphs;
   const bool wrap = modern();
-  for (; at < size; ++at) {
-    const WireGlyph glyph = table[bytes[at]];
-    if (glyph.length == 0) break;
-    std::memcpy(to, &glyph, sizeof glyph);  // the room is there; the count is overwritten next
-    to += glyph.length;
-    if (++column < kColumns) continue;
-    column = 0;
-    if (wrap) {
-      *to++ = '\r';
-      *to++ = '\n';
+  while (at < size) {
+    // Glyphs up to the next 80th column need no column test of their own.
+    const size_t stretch_end = std::min(size, at + static_cast<size_t>(kColumns - column));
+    const size_t stretch_start = at;
+    for (; at < stretch_end; ++at) {
+      const WireGlyph glyph = table[bytes[at]];
+      if (glyph.length == 0) break;
+      std::memcpy(to, &glyph, sizeof glyph);  // the room is there; the count is overwritten next
+      to += glyph.length;
+    }
+    column += static_cast<int>(at - stretch_start);
+    if (column == kColumns) {
+      column = 0;
+      if (wrap) {
+        *to++ = '\r';
+        *to++ = '\n';
+      }
+    }
+    if (at == size || at < stretch_end) {
+      // A byte that is no glyph. Whole sequences that only colour the text
+      // are the most usual of those and go on here; anything else is left
+      // to the byte-by-byte machine.
+      if (at + 2 >= size || bytes[at] != kEsc || bytes[at + 1] != '[') break;
+      size_t end = at + 2;
+      while (end < size && bytes[end] >= 0x30 && bytes[end] <= 0x3B) ++end;  // digits and ;
+      if (end == size || bytes[end] != 'm') break;
+      const size_t length = end + 1 - at;
+      // One fixed copy where the piece has the bytes: the output has room
+      // for eight bytes per byte of the sequence, and the count says what
+      // stays.
+      if (length <= 16 && at + 16 <= size) {
+        std::memcpy(to, bytes + at, 16);
+      } else {
+        std::memcpy(to, bytes + at, length);
+      }
+      to += length;
+      at = end + 1;
     }
   }
   out.at = to;

@@ -75,8 +75,9 @@ class OutputTranslator {
     }
   };
 
-  // Translates the glyphs from bytes[at] up to the first byte that is not
-  // one (or `size`); returns where it stopped.
+  // Translates the glyphs from bytes[at], and the whole colour sequences
+  // (ESC [ digits and semicolons m) among them, up to the first byte that is
+  // neither (or `size`); returns where it stopped. Most of an ANSI file.
   size_t glyph_run(const uint8_t* bytes, size_t at, size_t size, Out& out);
   void text_byte(uint8_t byte, Out& out);
   void glyph(uint8_t byte, Out& out);

@@ -115,6 +115,9 @@ TEST(OutputTranslator, ModernTerminalClearsHomesAndWrapsAsAPc) {
        std::string(40, 'x') + "\r" + std::string(79, 'y')},
       {"and cursor right", "\x1b[78Cab", "\x1b[78Cab\r\n"},
       {"and saved positions", "\x1b[1;79H\x1b[s\r\x1b[uab", "\x1b[1;79H\x1b[s\r\x1b[uab\r\n"},
+      {"colour codes take no column", std::string(79, 'x') + "\x1b[1;31mab", std::string(79, 'x') + "\x1b[1;31ma\r\nb"},
+      {"a colour code after column 80 follows the line break", full_line + "\x1b[0mb",
+       full_line + "\r\n\x1b[0mb"},
       {"and backspace", std::string(80, 'x') + "\x1b[79C\bab", std::string(80, 'x') + "\r\n\x1b[79C\bab\r\n"},
   };
   for (const auto& c : cases) {
