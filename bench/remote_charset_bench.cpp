@@ -17,10 +17,11 @@
 // longer (utf8/cp437_bytes_%), and a pty that fills up paces either form.
 //
 // Counters: cp437_MB/s and utf8_MB/s (file bytes a second, millions),
-// utf8/cp437_%, utf8/cp437_bytes_%, translation_%, its target and
-// translation_of_fastest_%. Percent,
-// because the console prints a ratio below 1 with a milli prefix. Percent, because the console prints a ratio below 1 with a
-// milli prefix.
+// utf8/cp437_%, utf8/cp437_bytes_%, utf8/cp437_wire_rate_% (bytes on the
+// line a second, UTF-8 against CP437: near 100 when the line, not the
+// door, sets the pace), translation_%, its target and
+// translation_of_fastest_%. Percent, because the console prints a ratio
+// below 1 with a milli prefix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -141,6 +142,8 @@ void BM_RemoteShowFileCharset(benchmark::State& state, Driver driver) {
   state.counters["translation_%"] = 100 * translating / (seconds[0] / runs);
   state.counters["translation_of_fastest_%"] = 100 * translating / fastest_cp437;
   state.counters["target_translation_%"] = kTargetPercent;
+  state.counters["utf8/cp437_wire_rate_%"] = 100 * (static_cast<double>(wire_bytes[1]) / seconds[1]) /
+                                             (static_cast<double>(wire_bytes[0]) / seconds[0]);
   state.counters["utf8/cp437_bytes_%"] = 100.0 * static_cast<double>(wire_bytes[1]) / static_cast<double>(wire_bytes[0]);
 }
 
