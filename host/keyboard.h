@@ -23,6 +23,13 @@ class Keyboard {
   virtual bool push(uint16_t key) = 0;
   virtual bool full() const = 0;
   virtual void flush() = 0;
+  // True when a key waits in the queue itself, without asking the console
+  // for new ones: cheap enough for every kernel step. A queue that cannot
+  // tell says what key_waiting says.
+  virtual bool holds_keys() {
+    uint16_t key = 0;
+    return key_waiting(&key);
+  }
 };
 
 // The BIOS queue itself. key_waiting and read_key first let the console
@@ -35,6 +42,7 @@ class BiosKeyboard : public Keyboard {
   bool push(uint16_t key) override;
   bool full() const override { return count_ == kCapacity; }
   void flush() override { head_ = tail_ = count_ = 0; }
+  bool holds_keys() override { return count_ != 0; }
 
  private:
   bool take(uint16_t* key);

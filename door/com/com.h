@@ -58,4 +58,8 @@ class PublicOperation {
 // a local session.
 void port_hand_on_output();
 
+// Counts the sends made to the port (blocks and single bytes), so that the
+// kernel step can tell whether output flowed since it last looked.
+extern uint32_t port_sends;
+
 }  // namespace kestrix

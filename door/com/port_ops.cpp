@@ -24,6 +24,9 @@
 #include "host/host.h"
 
 namespace kestrix {
+
+uint32_t port_sends = 0;
+
 namespace {
 
 void let_hardware_run() { host::bus().service(); }
@@ -136,6 +139,7 @@ uint8_t kx_port_read_byte() { return driver() ? driver()->read_byte() : 0; }
 
 void kx_port_send_byte(uint8_t byte) {
   const kestrix::PublicOperation operation;
+  ++kestrix::port_sends;
   if (driver()) driver()->send_byte(byte);
 }
 
@@ -144,5 +148,6 @@ void kx_port_send_block(const uint8_t* pbtBuffer, int16_t nSize) {
   KX_ASSERT("com", pbtBuffer != nullptr);
   KX_ASSERT("com", nSize >= 0);
   if (nSize == 0) return;
+  ++kestrix::port_sends;
   if (driver()) driver()->send_block(pbtBuffer, static_cast<uint16_t>(nSize));
 }

@@ -26,6 +26,37 @@ namespace kestrix::kernel {
 
 constexpr size_t kTimeWarningSize = 80;
 
+// What the step's checks act on besides the clock, the line and the
+// keyboard: fields the application, the program run or the page may change
+// between two steps. A step that finds them as the last checks left them
+// has nothing new to act on there.
+struct StepInputs {
+  uint32_t baud;
+  uint16_t inhibit_flags;
+  uint16_t inactivity_seconds;
+  uint16_t inactivity_warning_seconds;
+  int16_t caller_minutes_left;
+  uint8_t status_line_on;
+  uint8_t status_redraw;
+  uint8_t status_page;
+  bool minute_passed;
+  bool chat_request;
+  bool in_hook;
+  int64_t last_activity_time;
+  int64_t next_minute_time;
+  bool operator==(const StepInputs&) const = default;
+};
+
+// Where the step's last checks left things, so that a step with nothing
+// new to look at can skip them (kernel_step.cpp says when).
+struct LastChecks {
+  bool done;          // false until the first checks, and after a reset
+  int64_t at_ms;      // host::clock().coarse_ms() of the checks
+  uint32_t sends;     // port_sends then
+  uint32_t yields;    // cpu_yields then
+  StepInputs inputs;  // as the checks left them
+};
+
 struct KernelState {
   bool in_kernel;                 // a step is running; a nested call returns at once
   uint16_t inactivity_limit_seen; // inactivity_seconds at the last step
@@ -37,6 +68,7 @@ struct KernelState {
   bool in_hook;                   // an application's shell or chat hook is running
   uint8_t last_key_source;        // kKeyFromLocal or kKeyFromCaller
   char time_warning[kTimeWarningSize];
+  LastChecks last_checks;
 };
 extern KernelState kernel_state;
 

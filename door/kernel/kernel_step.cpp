@@ -9,6 +9,11 @@
 // end, kx_close_session normally ends the process; when it returns
 // (return_on_close) the step goes on with its next item.
 //
+// A step runs those checks only when something may be new since the last
+// ones (checks_due below); otherwise it runs the application's step hook
+// and returns, so the steps around every line of a display cost next to
+// nothing.
+//
 // Times: calendar seconds for the idle clock, the minute clock and the
 // status refresh; the BIOS tick count only for the stamp at the end of the
 // step, which character output reads to run the kernel at most every few
@@ -24,11 +29,13 @@
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
 #include "door/kernel/sysop_console.h"
+#include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "host/keyboard.h"
 
 namespace kestrix::kernel {
 
@@ -146,6 +153,46 @@ void check_time_up() {
   end_session_for(Ending::TimeUp);
 }
 
+StepInputs step_inputs() {
+  const KernelState& k = kernel_state;
+  return {kx_control.baud,
+          kx_control.inhibit_flags,
+          kx_control.inactivity_seconds,
+          kx_control.inactivity_warning_seconds,
+          kx_control.caller_minutes_left,
+          kx_control.status_line_on,
+          kx_control.status_redraw,
+          status_page_now,
+          k.minute_passed,
+          k.chat_request,
+          k.in_hook,
+          last_activity_time,
+          next_minute_time};
+}
+
+// Whether this step has anything to check. While a door sends, the paced
+// line below both drivers looks at the line once a millisecond and answers
+// carrier and input from that look in between, and nothing the checks time
+// in seconds can fall due within the same millisecond either; so a step in
+// the millisecond of the last checks learns nothing new from them, unless
+//   - nothing was sent since them: a door that is not sending has the line
+//     asked every time, as the paced line does;
+//   - the door gave its time slice away: the wait may have brought input,
+//     a key or a signal, and the line is looked at afresh after it;
+//   - a key waits in the keyboard's queue (the console's own keys are read
+//     at most once a millisecond anyway);
+//   - a field the checks act on changed (the application turned the status
+//     line on, took minutes away, set an inactivity limit...).
+bool checks_due(int64_t now_ms) {
+  const LastChecks& last = kernel_state.last_checks;
+  return !last.done || now_ms != last.at_ms || port_sends == last.sends || cpu_yields != last.yields ||
+         host::keyboard().holds_keys() || !(step_inputs() == last.inputs);
+}
+
+void note_checks(int64_t at_ms) {
+  kernel_state.last_checks = {true, at_ms, port_sends, cpu_yields, step_inputs()};
+}
+
 }  // namespace
 
 void refresh_status_items(int64_t now) {
@@ -209,7 +256,12 @@ void kestrix::run_kernel_step() {
   k.in_kernel = true;
 
   if (kx_control.kernel_step_hook) kx_control.kernel_step_hook();
-  int64_t now = host::clock().seconds();
+  const int64_t now_ms = host::clock().coarse_ms();
+  if (!checks_due(now_ms)) {
+    k.in_kernel = false;
+    return;
+  }
+  int64_t now = now_ms / 1000;  // host::clock().seconds()
 
   check_carrier();
   check_inactivity(now);
@@ -221,5 +273,6 @@ void kestrix::run_kernel_step() {
   report_next_due(now);
 
   kx_control.last_kernel_tick = host::clock().ticks();
+  note_checks(now_ms);
   k.in_kernel = false;
 }

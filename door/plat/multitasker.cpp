@@ -16,6 +16,7 @@
 namespace kestrix {
 
 uint8_t multitasker_kind = kMultitaskerNone;
+uint32_t cpu_yields = 0;
 
 }  // namespace kestrix
 
@@ -47,6 +48,7 @@ void detect_multitasker() {
 }
 
 void kx_yield_cpu() {
+  ++kestrix::cpu_yields;
   host::Multitasker& machine = host::multitasker();
   switch (kestrix::multitasker_kind) {
     case kestrix::kMultitaskerDesqview:

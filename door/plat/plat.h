@@ -29,6 +29,10 @@ int file_access_test(const char* path, int mode);
 // ends within a slice so the loop can look again.
 void yield_cpu_briefly();
 
+// Counts the time-slice releases (kx_yield_cpu): whatever the wait brought
+// is for the next kernel step to look at.
+extern uint32_t cpu_yields;
+
 }  // namespace kestrix
 
 // Result codes of the scan operations.
