@@ -6,8 +6,9 @@
 // file or not as the first byte says; then the same bytes go straight
 // through kx_write_emulated in two calls split where the second byte says,
 // so sequences and commands cut across calls are exercised too, once with
-// the emulator's stretches and once byte by byte, which must leave the same
-// screen. Afterwards the screen's limits must hold: cursor inside the
+// the emulator's stretches and once byte by byte, and once more kept for an
+// unseen screen and drawn when the page is read, which must all leave the
+// same screen. Afterwards the screen's limits must hold: cursor inside the
 // window, window unchanged.
 #include <unistd.h>
 
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the same screen: both must leave the same screen.
   const std::string text(reinterpret_cast<const char*>(data), size);  // up to its first NUL
   const std::string first = text.substr(0, split < text.size() ? split : text.size());
-  const Screen before = take_screen(fake);
+  const Screen before = take_screen(fake);  // up to date: kx_show_file caught up
   Screen after[2];
   for (const bool fast : {true, false}) {
     put_screen(fake, before);
@@ -140,5 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   kestrix::emulator::fast_paths = true;
   if (!(after[0] == after[1])) std::abort();
+
+  // Kept while nobody sees the screen, a look between the pieces when the
+  // third byte's place says so, drawn when the page is read.
+  put_screen(fake, before);
+  fake.console.seen = false;
+  kestrix::emulator_reset();
+  const char* second = text.c_str() + first.size();
+  kestrix::write_emulated_bytes(first.c_str(), std::strlen(first.c_str()), false);
+  if (options & 8) fake.video.shown_page();
+  kestrix::write_emulated_bytes(second, std::strlen(second), false);
+  fake.video.shown_page();
+  fake.console.seen = true;
+  check_screen();
+  if (!(take_screen(fake) == after[0])) std::abort();
   return 0;
 }

@@ -17,6 +17,11 @@
 // A headless console can still reach the sysop: offer_socket() serves it
 // on a Unix-domain socket that `tarnwell --attach` fills with a terminal of
 // its own (console_server.h); the door never waits for it.
+//
+// screen_seen() tells the door whether anyone can see the page now. While
+// nobody can, the door may keep what it would draw and draw it only when
+// the page is read (Video::set_catch_up); a console that starts showing
+// the page reads it first, so it never shows a page that runs behind.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +68,8 @@ class Console {
   // Never touch a terminal (for example when it is the caller's line).
   virtual void set_headless() = 0;
   virtual bool headless() = 0;
+  // Someone may be looking at the page: a terminal, or an attached console.
+  virtual bool screen_seen() = 0;
   // A descriptor that becomes readable when the sysop types, for the idle
   // wait; -1 when there is none.
   virtual int input_fd() = 0;
@@ -93,6 +100,7 @@ class HeadlessConsole : public Console {
   void stop() override {}
   void set_headless() override {}
   bool headless() override { return true; }
+  bool screen_seen() override { return false; }
   int input_fd() override { return -1; }
   int terminal_fd() override { return -1; }
 };

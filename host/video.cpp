@@ -69,8 +69,14 @@ uint8_t* PcVideo::memory(uint16_t segment) {
 }
 
 const uint8_t* PcVideo::shown_page() {
+  catch_up();
   if (mode_.mode == 7) return mono_;
   return colour_ + (mode_.page % kPages) * kPageBytes;
+}
+
+CursorState PcVideo::shown_cursor() {
+  catch_up();
+  return get_cursor(mode_.page);
 }
 
 void PcVideo::touched() { console().video_touched(); }

@@ -6,6 +6,13 @@
 // cells straight into the memory calls touched() afterwards, so that the
 // console can repaint; the console paints the active page (or the
 // monochrome page in mode 7) and the cursor.
+//
+// While nobody sees the page (Console::screen_seen), the door may run
+// behind: it keeps what it would draw and draws it when someone reads. It
+// names its catch-up once with set_catch_up(), and shown_page() and
+// shown_cursor(), the readers' way to the page (consoles, attached
+// consoles, the page dump), call it before they answer. Whoever reads
+// memory() directly is the door itself, which catches up on its own.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +53,21 @@ class Video {
   // Cells changed behind the service's back.
   virtual void touched() = 0;
   // What the console shows: the active page of the current mode, and its
-  // cursor.
+  // cursor, brought up to date first.
   virtual const uint8_t* shown_page() = 0;
   virtual CursorState shown_cursor() = 0;
+
+  // The door's catch-up (null for none); it must do nothing when the page
+  // is up to date, and must not itself read the shown page.
+  void set_catch_up(void (*catch_up)()) { catch_up_ = catch_up; }
+
+ protected:
+  void catch_up() {
+    if (catch_up_ != nullptr) catch_up_();
+  }
+
+ private:
+  void (*catch_up_)() = nullptr;
 };
 
 // The PC's video state in memory; touched() tells the console.
@@ -64,7 +83,7 @@ class PcVideo : public Video {
   uint8_t* memory(uint16_t segment) override;
   void touched() override;
   const uint8_t* shown_page() override;
-  CursorState shown_cursor() override { return get_cursor(mode_.page); }
+  CursorState shown_cursor() override;
 
  private:
   static constexpr int kPages = 8;

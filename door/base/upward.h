@@ -1,11 +1,12 @@
 // The one way up the layers.
 //
 // The library's modules are ordered session, kernel, term, com, scrn, plat,
-// util, base, and a module includes only those after it. Four calls must
+// util, base, and a module includes only those after it. Five calls must
 // still go the other way: every library operation starts the session when
 // none is running, output, input and waits run the kernel step, the kernel
-// ends the session when carrier, time or the sysop say so, and a start-up
-// error goes into the log. They go
+// ends the session when carrier, time or the sysop say so, a start-up
+// error goes into the log, and whoever reads or draws on the local screen
+// first has the terminal emulator draw what it kept. They go
 // through this record, which the session module fills with constants (so it
 // is ready before any code runs); nothing below reaches the higher modules
 // any other way.
@@ -23,8 +24,22 @@ struct upward_calls {
   void (*kernel_step)();                                    // the kernel's step
   bool (*kernel_step_running)();                            // a kernel step is under way
   void (*log_critical_error)(const char* line);             // a start-up error into the log
+  void (*draw_kept_output)();  // the emulator's kept output onto the screen
 };
 extern const upward_calls upward;
+
+// The local screen runs behind: while nobody saw it, the terminal emulator
+// kept output instead of drawing it (door/term/emulator.h). Set and
+// cleared by the emulator only.
+extern bool screen_behind;
+
+// Brings the local screen up to date. Every reader of the screen, of its
+// state or of what drawing leaves behind (the control block's
+// current_attribute) calls it first: the phys_* operations, the video
+// service's readers, the output that reads the attribute.
+inline void catch_up_screen() {
+  if (screen_behind) upward.draw_kept_output();
+}
 
 // Starts the session when none has been started; every operation calls it
 // first, so any of them may be a door's first call.

@@ -42,7 +42,10 @@ namespace kestrix {
 // ring emptied through its handler), so nothing the application was told
 // is sent waits for its next call, while a display file or a formatted text
 // with its colour codes still leaves in a few big writes. Operations nest:
-// only the outermost hands on.
+// only the outermost hands on. Then, with the caller served, it brings the
+// local screen up to date if it ran behind (door/base/upward.h), so that
+// the application never finds the screen, its variables or the control
+// block's current_attribute behind what it wrote.
 class PublicOperation {
  public:
   PublicOperation() { ++depth_; }

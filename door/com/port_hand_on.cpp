@@ -1,6 +1,7 @@
 // Handing queued output to the line when a public operation returns (see
 // PublicOperation in com.h).
 #include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
 #include "host/bus.h"
@@ -12,7 +13,9 @@ namespace kestrix {
 int PublicOperation::depth_ = 0;
 
 PublicOperation::~PublicOperation() {
-  if (--depth_ == 0) port_hand_on_output();
+  if (--depth_ != 0) return;
+  port_hand_on_output();
+  catch_up_screen();
 }
 
 void port_hand_on_output() {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "door/base/upward.h"
 #include "door/scrn/screen_internal.h"
 #include "door/util/kx_assert.h"
 #include "host/host.h"
@@ -50,6 +51,7 @@ using namespace kestrix::scrn;
 
 void* phys_open_popup(int16_t left, int16_t top, int16_t right, int16_t bottom,
                       uint8_t frame_attribute, const char* title, uint8_t title_attribute) {
+  kestrix::catch_up_screen();
   check_popup(left, top, right, bottom);
   const int inner = right - left - 1;
   const int title_length = title == nullptr ? 0 : static_cast<int>(std::strlen(title));
@@ -94,6 +96,7 @@ void* phys_open_popup(int16_t left, int16_t top, int16_t right, int16_t bottom,
 
 void phys_close_popup(int16_t left, int16_t top, int16_t right, int16_t bottom, void* handle) {
   KX_ASSERT("scrn", handle != nullptr);
+  kestrix::catch_up_screen();
   check_popup(left, top, right, bottom);
   phys_put_area(static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right),
                 static_cast<uint8_t>(bottom), handle);

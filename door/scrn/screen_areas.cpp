@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "door/base/upward.h"
 #include "door/scrn/screen_internal.h"
 #include "door/util/kx_assert.h"
 #include "host/host.h"
@@ -42,6 +43,7 @@ using namespace kestrix::scrn;
 
 int phys_get_area(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, void* buffer) {
   KX_ASSERT("scrn", buffer != nullptr);
+  kestrix::catch_up_screen();
   auto* out = static_cast<uint8_t*>(buffer);
   for_each_row(left, top, right, bottom, [&out](const uint8_t* cells, size_t bytes) {
     std::memcpy(out, cells, bytes);
@@ -52,6 +54,7 @@ int phys_get_area(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, void
 
 int phys_put_area(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, const void* buffer) {
   KX_ASSERT("scrn", buffer != nullptr);
+  kestrix::catch_up_screen();
   const auto* in = static_cast<const uint8_t*>(buffer);
   for_each_row(left, top, right, bottom, [&in](uint8_t* cells, size_t bytes) {
     std::memcpy(cells, in, bytes);
@@ -63,6 +66,7 @@ int phys_put_area(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, cons
 
 int phys_move_area(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t column,
                    uint8_t row) {
+  kestrix::catch_up_screen();
   check_rectangle(left, top, right, bottom);
   const int to_right = column + (right - left);
   const int to_bottom = row + (bottom - top);

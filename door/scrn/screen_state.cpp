@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "door/base/upward.h"
 #include "door/plat/plat.h"
 #include "door/scrn/screen_internal.h"
 #include "door/util/kx_assert.h"
@@ -98,6 +99,7 @@ void flush_held_updates() {
 
 void hold_updates() {
   KX_ASSERT("scrn", !held.on);
+  kestrix::catch_up_screen();
   held = {};
   held.on = true;
 }
@@ -133,11 +135,13 @@ void phys_setup() {
 
   phys_tracking = 0;
   phys_show_cursor(1);
+  video.set_catch_up(kestrix::upward.draw_kept_output);
 }
 
 void phys_set_window(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   KX_ASSERT("scrn", left >= 1 && left <= right && right <= kColumns);
   KX_ASSERT("scrn", top >= 1 && top <= bottom && bottom <= kRows);
+  kestrix::catch_up_screen();
   phys_winleft = left - 1;
   phys_wintop = top - 1;
   phys_winright = right - 1;
@@ -147,17 +151,25 @@ void phys_set_window(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
 }
 
 void phys_move_cursor(uint8_t column, uint8_t row) {
+  kestrix::catch_up_screen();
   phys_column = column == 0 ? 0 : column - 1;
   phys_row = row == 0 ? 0 : row - 1;
   clamp_cursor();
   cursor_to_hardware();
 }
 
-void phys_set_attribute(uint8_t attribute) { phys_attribute = attribute; }
+void phys_set_attribute(uint8_t attribute) {
+  kestrix::catch_up_screen();
+  phys_attribute = attribute;
+}
 
-void phys_set_scrolling(uint8_t flag) { phys_scrolling = flag; }
+void phys_set_scrolling(uint8_t flag) {
+  kestrix::catch_up_screen();
+  phys_scrolling = flag;
+}
 
 void phys_show_cursor(uint8_t flag) {
+  kestrix::catch_up_screen();
   const uint8_t show = flag != 0 ? 1 : 0;
   if (show == phys_tracking) return;
   // The shape and the hidden position go to the hardware at once.
@@ -179,6 +191,7 @@ void phys_show_cursor(uint8_t flag) {
 
 void phys_get_info(phys_text_info* info) {
   KX_ASSERT("scrn", info != nullptr);
+  kestrix::catch_up_screen();
   info->winleft = phys_winleft + 1;
   info->wintop = phys_wintop + 1;
   info->winright = phys_winright + 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "door/base/base.h"
+#include "door/base/upward.h"
 #include "door/scrn/screen_internal.h"
 #include "door/util/kx_assert.h"
 #include "host/console.h"
@@ -13,6 +14,9 @@
 #include "host/video.h"
 
 namespace kestrix::scrn {
+
+bool beeps_muted = false;
+
 namespace {
 
 constexpr int kFormattedLimit = 80;
@@ -84,7 +88,7 @@ const uint8_t* draw_until(const uint8_t* text, Stop stop) {
     }
     switch (ch) {
       case kBell:
-        host::console().beep();
+        if (!beeps_muted) host::console().beep();
         break;
       case kBackspace:
         if (column > 0) {
@@ -118,6 +122,7 @@ void draw(const uint8_t* text, size_t length) {
 
 const uint8_t* write_while(const uint8_t* text, const bool (&drawn)[256]) {
   KX_ASSERT("scrn", text != nullptr && !drawn[0]);
+  kestrix::catch_up_screen();
   cursor_from_hardware();
   clamp_cursor();
   const uint8_t* stop = draw_until(text, [&drawn](const uint8_t* p) { return !drawn[*p]; });
@@ -128,6 +133,7 @@ const uint8_t* write_while(const uint8_t* text, const bool (&drawn)[256]) {
 
 void write_text(const uint8_t* text, size_t length) {
   KX_ASSERT("scrn", text != nullptr || length == 0);
+  kestrix::catch_up_screen();
   cursor_from_hardware();
   clamp_cursor();
   draw(text, length);
@@ -140,6 +146,7 @@ void write_text(const uint8_t* text, size_t length) {
 using namespace kestrix::scrn;
 
 void phys_write_char(uint8_t ch) {
+  kestrix::catch_up_screen();
   cursor_from_hardware();
   clamp_cursor();
   draw(&ch, 1);
@@ -164,11 +171,13 @@ void phys_print_formatted(const char* format, ...) {
 }
 
 void phys_scroll_up() {
+  kestrix::catch_up_screen();
   scroll_window_up();
   cells_touched();
 }
 
 void phys_clear_window() {
+  kestrix::catch_up_screen();
   const int width = window_width();
   for (int row = 0; row < window_height(); ++row) {
     fill_blanks(window_cell(0, row), width, phys_attribute);
@@ -182,6 +191,7 @@ void phys_clear_window() {
 void phys_erase_eol() {
   // The stored cursor counts here, not the hardware's. It is inside the
   // window unless someone stored a bad one, and then we draw nothing outside.
+  kestrix::catch_up_screen();
   const int width = window_width();
   const int row = phys_row < window_height() ? phys_row : window_height() - 1;
   if (phys_column < width) fill_blanks(window_cell(phys_column, row), width - phys_column, phys_attribute);

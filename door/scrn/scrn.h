@@ -17,6 +17,13 @@
 // the terminal emulator, the status line, display files and the program run
 // draw through the rest. Nothing here knows the serial port.
 //
+// The screen may run behind while nobody sees it: the terminal emulator
+// keeps what it would draw (door/term/emulator.h). Every operation here
+// brings the screen up to date before it reads or draws, and phys_setup
+// has the video service do the same for its readers, so the state below
+// and the page are always what eager drawing would have left to whoever
+// asks through these operations.
+//
 // Preconditions are the callers' duty and are checked with assertions that
 // name the module "scrn": the window lies within the screen; rectangle
 // corners and destinations lie within the window; formatted text is at most
@@ -35,6 +42,7 @@
 //   pop-up boxes      phys_open_popup, phys_close_popup
 //   bursts            kestrix::scrn::hold_updates, release_updates, UpdatesHeld,
 //                     write_text, write_while
+//   late drawing      kestrix::scrn::BeepsMuted
 #pragma once
 
 #include <cstddef>
@@ -165,6 +173,18 @@ class UpdatesHeld {
   ~UpdatesHeld() { release_updates(); }
   UpdatesHeld(const UpdatesHeld&) = delete;
   UpdatesHeld& operator=(const UpdatesHeld&) = delete;
+};
+
+// While one of these lives, BEL moves and draws nothing and beeps nothing:
+// for text drawn later than it was written, whose beeps went unheard then
+// and would come too late now. Does not nest.
+extern bool beeps_muted;
+class BeepsMuted {
+ public:
+  BeepsMuted() { beeps_muted = true; }
+  ~BeepsMuted() { beeps_muted = false; }
+  BeepsMuted(const BeepsMuted&) = delete;
+  BeepsMuted& operator=(const BeepsMuted&) = delete;
 };
 
 }  // namespace kestrix::scrn

@@ -26,6 +26,7 @@ void reset_library() {
   saved_screen_state = kWholeScreenState;
   multitasker_kind = kMultitaskerNone;
   reset_config_state();
+  discard_kept_output();
   emulator_reset();
 }
 

@@ -5,6 +5,7 @@
 #include "door/kernel/kernel.h"
 #include "door/session/log.h"
 #include "door/session/session.h"
+#include "door/term/emulator.h"
 
 namespace kestrix {
 
@@ -14,6 +15,7 @@ const upward_calls upward = {
     run_kernel_step,
     in_kernel_step,
     log_critical_error,
+    draw_kept_output,
 };
 
 }  // namespace kestrix

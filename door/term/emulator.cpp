@@ -110,30 +110,6 @@ void process_byte(uint8_t byte, bool* forward) {
   command_byte(byte, forward);
 }
 
-// A NUL inside the text is a byte like any other (an AVATAR operand, say);
-// the one at text[length] stops the stretches.
-void emulate(const char* text, size_t length, bool forward_flag) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  const auto* const end = bytes + length;
-  while (bytes < end) {
-    // Plain text and ANSI sequences outside any AVATAR command go to the
-    // screen in stretches; a forwarded byte is sent one by one, after it is
-    // drawn.
-    if (fast_paths && !forward_flag && state.escape == Escape::kNone &&
-        state.command == Command::kText && !state.insert_mode) {
-      const uint8_t* stop = draw_stretch(bytes);
-      if (stop != bytes) {
-        bytes = stop;
-        continue;
-      }
-    }
-    bool forward = forward_flag;
-    process_byte(*bytes, &forward);
-    if (forward) kx_write_block(reinterpret_cast<const char*>(bytes), 1, 0);
-    ++bytes;
-  }
-}
-
 // Only bytes that take a cell push the rest of the line aside; the
 // movements (bell, backspace, line feed, carriage return) draw nothing, and
 // moving the line for them would scatter the text of an AVATAR screen that
@@ -163,13 +139,55 @@ void set_attribute(uint8_t attribute) {
   phys_set_attribute(attribute);
 }
 
+// A NUL inside the text is a byte like any other (an AVATAR operand, say);
+// the one at text[length] stops the stretches.
+void emulate(const char* text, size_t length, bool forward_flag) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const auto* const end = bytes + length;
+  while (bytes < end) {
+    // Plain text and ANSI sequences outside any AVATAR command go to the
+    // screen in stretches; a forwarded byte is sent one by one, after it is
+    // drawn.
+    if (fast_paths && !forward_flag && state.escape == Escape::kNone &&
+        state.command == Command::kText && !state.insert_mode) {
+      const uint8_t* stop = draw_stretch(bytes);
+      if (stop != bytes) {
+        bytes = stop;
+        continue;
+      }
+    }
+    bool forward = forward_flag;
+    process_byte(*bytes, &forward);
+    if (forward) kx_write_block(reinterpret_cast<const char*>(bytes), 1, 0);
+    ++bytes;
+  }
+}
+
 }  // namespace kestrix::emulator
 
 namespace kestrix {
 
-void emulator_reset() { emulator::state = emulator::initial_state(); }
+void emulator_reset() {
+  if (screen_behind) {
+    emulator::keep_restart();
+    return;
+  }
+  emulator::state = emulator::initial_state();
+}
 
 }  // namespace kestrix
+
+namespace {
+
+// Output for the local screen only: kept while nobody sees it, else drawn
+// on a screen brought up to date first.
+void draw_locally(const char* text, size_t length) {
+  if (kestrix::emulator::keep_for_unseen_screen(text, length)) return;
+  kestrix::catch_up_screen();
+  kestrix::emulator::emulate(text, length, false);
+}
+
+}  // namespace
 
 void kestrix::write_emulated_bytes(const char* text, size_t length, bool to_caller) {
   if (to_caller && kx_control.send_files_raw != 0) {
@@ -182,10 +200,15 @@ void kestrix::write_emulated_bytes(const char* text, size_t length, bool to_call
       offset += block;
       left -= block;
     }
-    kestrix::emulator::emulate(text, length, false);
+    draw_locally(text, length);
     return;
   }
-  kestrix::emulator::emulate(text, length, to_caller);
+  if (!to_caller) {
+    draw_locally(text, length);
+    return;
+  }
+  kestrix::catch_up_screen();
+  kestrix::emulator::emulate(text, length, true);
 }
 
 void kx_write_emulated(const char* text, uint8_t to_caller) {
@@ -199,5 +222,6 @@ void kx_write_emulated_char(char ch) {
   const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   const char text[2] = {ch, '\0'};
+  kestrix::catch_up_screen();
   kestrix::emulator::emulate(text, ch == '\0' ? 0 : 1, true);  // a NUL was never written here
 }

@@ -17,4 +17,13 @@ void write_emulated_bytes(const char* text, size_t length, bool to_caller);
 // Back to the emulator's starting state (no sequence or command pending);
 // display files call it before their first line.
 void emulator_reset();
+
+// The unseen screen (emulator_backlog.cpp): output drawn only on the local
+// screen while nobody sees it is kept, and draw_kept_output() draws it, as
+// it would have been drawn, when someone reads or draws on the screen
+// (catch_up_screen() in door/base/upward.h reaches it). Nothing to draw is
+// nothing done.
+void draw_kept_output();
+// Forgets the kept output undrawn: the library's reset.
+void discard_kept_output();
 }  // namespace kestrix

@@ -100,6 +100,19 @@ extern State state;
 // target turn it off to compare the two.
 extern bool fast_paths;
 
+// The byte loop: `length` bytes of `text` (text[length] a NUL) through the
+// parser and the command machine onto the screen, each forwarded to the
+// caller when `forward_flag` is set and the handler lets it go.
+void emulate(const char* text, size_t length, bool forward_flag);
+
+// Keeps `length` bytes (text[length] a NUL) that are drawn without
+// forwarding, while nobody sees the screen; false when they are to be
+// drawn now, with the screen caught up.
+bool keep_for_unseen_screen(const char* text, size_t length);
+// emulator_reset() while the screen runs behind: the kept output restarts
+// the emulator here.
+void keep_restart();
+
 // The handlers of the byte loop. `forward` starts as the call's forward
 // flag; a handler clears it for bytes that must not reach the caller.
 

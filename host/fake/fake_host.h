@@ -3,10 +3,11 @@
 // FakeHost installs a complete set of services for the length of a test and
 // puts the previous ones back when it goes: a clock that only moves when the
 // door waits or a test ticks it, a fresh keyboard queue and video memory, a
-// headless console, a multitasker whose answers a test sets (DESQview,
-// Windows, OS/2), and a process whose exit throws ExitCalled instead of
-// ending the test. Files stay the real POSIX service, so tests work in
-// temporary directories. Each fake records what it was asked.
+// headless console that counts as seen unless a test says not, a
+// multitasker whose answers a test sets (DESQview, Windows, OS/2), and a
+// process whose exit throws ExitCalled instead of ending the test. Files
+// stay the real POSIX service, so tests work in temporary directories.
+// Each fake records what it was asked.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,15 @@ class FakeMultitasker : public Multitasker {
   static constexpr size_t kCallsKept = 1024;
 };
 
+// The headless console, seen by a sysop unless a test says otherwise, so
+// that the door draws at once as it does for a console on a terminal; a
+// test of the unseen screen sets `seen` to false.
+class FakeConsole : public HeadlessConsole {
+ public:
+  bool screen_seen() override { return seen; }
+  bool seen = true;
+};
+
 // Thrown by FakeProcess::exit.
 struct ExitCalled {
   int code;
@@ -144,7 +154,7 @@ class FakeHost {
   FakeClock clock;
   BiosKeyboard keyboard;
   PcVideo video;
-  HeadlessConsole console;
+  FakeConsole console;
   FakeMultitasker multitasker;
   FakeProcess process;
   FakeIdle idle{clock};

@@ -29,6 +29,8 @@ class ServedConsole {
   bool offer(const ConsoleSocketOffer& offer);
   void describe(const ConsoleSession& session);
   bool serving() const { return server_.serving(); }
+  // A console is attached and sees the page.
+  bool attached() const { return server_.attached(); }
   // An attached console has not taken the last page yet (it reads slowly,
   // or not at all): new pages wait as the dirty flag.
   bool backed_up() const { return server_.attached() && !server_.ready_for_page(); }

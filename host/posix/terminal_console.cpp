@@ -124,6 +124,9 @@ class TerminalConsole final : public Console {
     return state_ == State::kHeadless;
   }
 
+  // A suspended terminal repaints from the page when it comes back.
+  bool screen_seen() override { return running() || served_.attached(); }
+
   int input_fd() override { return running() ? STDIN_FILENO : -1; }
 
   int terminal_fd() override { return running() || state_ == State::kSuspended ? terminal_fd_ : -1; }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -213,6 +215,31 @@ TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
   const std::string seen = door.caller().received().substr(caller_saw);
   EXPECT_THAT(seen, Not(HasSubstr("Detach")));
   EXPECT_THAT(seen, Not(HasSubstr("attached")));
+}
+
+// A headless door with no console attached keeps its drawing for later;
+// the sysop who attaches after a display sees it finished.
+TEST(ConsoleAttach, AnAttacherAfterADisplaySeesTheFinishedScreen) {
+  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door;
+  door.bbs().set_caller_record(2);  // on the phone number list: refused
+  door.bbs().add_line("TARNWELL.CFG", "DenialWait 60");
+  std::ifstream art(std::string(KESTRIX_TEST_DATA) + "/art/wwiv/gfiles/lpsearch.ans", std::ios::binary);
+  door.bbs().write("NUMBER.ANS", std::string(std::istreambuf_iterator<char>(art), {}));
+  door.start();
+  ASSERT_TRUE(door.caller().wait_for("Checking Ray Dialer's Status", kWaitMs)) << door.caller().received();
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(door.socket()); }, kWaitMs));
+  door.unlock();
+  ASSERT_TRUE(door.caller().wait_for("but skip if the full word", kWaitMs)) << door.caller().received();
+
+  auto pane = sysop_pane(door);
+  ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
+  for (const char* row : {"Option [A] searches for a specific filename.  Wildcards (*,?) are okay, but",
+                          "rip & !description <- show \"rip\" but skip if the full word is \"description\"."}) {
+    EXPECT_TRUE(pane_shows(*pane, row)) << pane->capture(false);
+  }
+  pane->press("M-h");
+  EXPECT_EQ(door.caller().wait_exit(), 2);
 }
 
 TEST(ConsoleAttach, TheAttachedPageFitsTheTerminalAndFollowsItsResizes) {

@@ -1,0 +1,139 @@
+// The unseen screen: output kept for a local screen that nobody sees, and
+// drawn when someone looks.
+//
+// A door without a terminal and without an attached console draws its
+// display files on a page that no one may ever read; drawing it costs the
+// door a third of its time to the caller. So while the console says the
+// screen is unseen, the terminal emulator keeps what it would draw and
+// draws it all at once, exactly as it would have drawn it piece by piece,
+// when the screen is next read or drawn on: catch_up_screen()
+// (door/base/upward.h) from the phys_* operations, from the output that
+// reads the control block's current_attribute, and from the video
+// service's readers (an attaching console's first page, the page dump),
+// which the screen's set-up gives draw_kept_output(). At the latest the
+// outermost public operation catches up as it returns, once it has handed
+// the caller's output to the line: the caller gets a display without
+// waiting for its drawing, and the application, which may read
+// phys_buffer and the other variables directly, never finds them behind.
+//
+// What is kept: the emulator's input that is drawn without forwarding
+// while files are sent raw, which is what display files and
+// kx_write_emulated send to the screen. Drawing it touches nothing but the
+// screen, the emulator's state and current_attribute, and its beeps are
+// beeps nobody heard. Output forwarded byte by byte, or read with the
+// information codes on, is drawn at once: what reaches the caller or the
+// kernel depends on the parser's state. Plain writes (phys_write_string
+// and the output above it: prompts, the status line) are short and are
+// not kept; as readers of the screen they catch it up before they draw.
+// A display's restart of the emulator is kept as a mark between pieces, so
+// one file after another runs behind as well.
+//
+// Bounded: at most kKeptLimit bytes and kMostRestarts restarts are kept; a
+// piece that would pass either has what was kept drawn first (a piece
+// larger than the limit is drawn at once). A megabyte is a few
+// milliseconds to draw, which is the longest a reader waits for its look,
+// and the memory is taken once, at the first kept piece.
+//
+// A hook of the application's that runs inside an operation may set
+// current_attribute between a kept piece and the catch-up (to have the
+// next colour sent in full, say); its value outlives the catch-up, as it
+// would have outlived the drawing.
+
+#include <cstdint>
+#include <vector>
+
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
+#include "door/scrn/scrn.h"
+#include "door/term/emulator.h"
+#include "door/term/emulator_internal.h"
+#include "host/console.h"
+#include "host/host.h"
+
+namespace kestrix::emulator {
+namespace {
+
+constexpr size_t kKeptLimit = size_t{1} << 20;
+constexpr size_t kMostRestarts = 1024;
+
+struct Backlog {
+  // The kept text; a restart is a NUL at the offset in `restarts`, which
+  // ends the piece before it as the emulator wants its text ended.
+  std::vector<char> bytes;
+  std::vector<size_t> restarts;
+  uint8_t send_files_raw;  // as it was while the bytes were kept
+  int16_t attribute_before;  // current_attribute when keeping began
+};
+
+Backlog backlog;
+
+bool screen_unseen() { return phys_buffer != nullptr && !host::console().screen_seen(); }
+
+void start_keeping() {
+  if (backlog.bytes.capacity() == 0) backlog.bytes.reserve(kKeptLimit + 1);
+  backlog.send_files_raw = kx_control.send_files_raw;
+  backlog.attribute_before = kx_control.current_attribute;
+  screen_behind = true;
+}
+
+// Draws the kept text from `from` up to `to`, where a NUL stands.
+void draw_piece(size_t from, size_t to) { emulate(backlog.bytes.data() + from, to - from, false); }
+
+}  // namespace
+
+bool keep_for_unseen_screen(const char* text, size_t length) {
+  if (kx_control.send_files_raw == 0 || !screen_unseen()) return false;
+  if (screen_behind && (backlog.send_files_raw != kx_control.send_files_raw ||
+                        backlog.bytes.size() + length > kKeptLimit)) {
+    draw_kept_output();
+  }
+  if (length > kKeptLimit) return false;
+  if (!screen_behind) start_keeping();
+  backlog.bytes.insert(backlog.bytes.end(), text, text + length);
+  return true;
+}
+
+void keep_restart() {
+  if (backlog.restarts.size() >= kMostRestarts || backlog.bytes.size() >= kKeptLimit) {
+    draw_kept_output();
+    state = initial_state();
+    return;
+  }
+  backlog.restarts.push_back(backlog.bytes.size());
+  backlog.bytes.push_back('\0');
+}
+
+}  // namespace kestrix::emulator
+
+void kestrix::draw_kept_output() {
+  using namespace kestrix::emulator;
+  if (!screen_behind) return;
+  // The drawing below goes through the phys_* operations, which must find
+  // the screen up to date rather than come back here.
+  screen_behind = false;
+  const uint8_t send_files_raw = kx_control.send_files_raw;
+  const int16_t attribute_set_since = kx_control.current_attribute;
+  kx_control.send_files_raw = backlog.send_files_raw;
+  {
+    const scrn::BeepsMuted muted;  // a beep now would be a beep too late
+    size_t from = 0;
+    for (const size_t restart : backlog.restarts) {
+      draw_piece(from, restart);
+      state = initial_state();
+      from = restart + 1;
+    }
+    const size_t end = backlog.bytes.size();
+    backlog.bytes.push_back('\0');
+    draw_piece(from, end);
+  }
+  kx_control.send_files_raw = send_files_raw;
+  if (attribute_set_since != backlog.attribute_before) kx_control.current_attribute = attribute_set_since;
+  backlog.bytes.clear();
+  backlog.restarts.clear();
+}
+
+void kestrix::discard_kept_output() {
+  screen_behind = false;
+  emulator::backlog.bytes.clear();
+  emulator::backlog.restarts.clear();
+}

@@ -1,0 +1,247 @@
+// The unseen screen: output the door keeps while nobody sees the local
+// screen, and draws when someone looks, must leave exactly what drawing at
+// once leaves. Each case runs twice on a fresh local session, once with
+// the console seen (drawn at once) and once unseen (kept), through the same
+// steps; every look in between and the end must find the same page,
+// cursor, attribute, window and emulator state both ways.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/base/control_block.h"
+#include "door/base/upward.h"
+#include "door/kestrix.h"
+#include "door/scrn/scrn.h"
+#include "door/term/emulator.h"
+#include "door/term/emulator_internal.h"
+#include "host/fake/fake_host.h"
+#include "tests/harness/fake_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a reader of the local screen can find.
+struct Seen {
+  std::array<uint8_t, 4000> page;
+  std::array<uint8_t, sizeof(phys_text_info)> info;  // window, attribute, cursor
+  uint8_t scrolling, tracking;
+  uint8_t cursor_row, cursor_column, cursor_start_line;
+  int16_t current_attribute;
+  // The emulator's state as later output depends on it.
+  kestrix::emulator::Escape escape;
+  kestrix::emulator::Command command;
+  bool insert_mode;
+  uint8_t clear_attribute, saved_column, saved_row, parameter_count;
+
+  bool operator==(const Seen&) const = default;
+};
+
+// Looks through the video service first, as a console does, so that the
+// door's catch-up is what brings the page up to date.
+Seen look(host::fake::FakeHost& fake) {
+  Seen seen{};
+  std::memcpy(seen.page.data(), fake.video.shown_page(), seen.page.size());
+  const host::CursorState cursor = fake.video.shown_cursor();
+  phys_text_info info;
+  phys_get_info(&info);
+  std::memcpy(seen.info.data(), &info, sizeof info);
+  seen.scrolling = phys_scrolling;
+  seen.tracking = phys_tracking;
+  seen.cursor_row = cursor.row;
+  seen.cursor_column = cursor.column;
+  seen.cursor_start_line = cursor.start_line;
+  seen.current_attribute = kx_control.current_attribute;
+  const auto& state = kestrix::emulator::state;
+  seen.escape = state.escape;
+  seen.command = state.command;
+  seen.insert_mode = state.insert_mode;
+  seen.clear_attribute = state.clear_attribute;
+  seen.saved_column = state.saved_column;
+  seen.saved_row = state.saved_row;
+  seen.parameter_count = state.parameter_count;
+  return seen;
+}
+
+// One step of a case.
+enum class Step {
+  kDraw,          // the text, drawn on the local screen only
+  kRestart,       // a display file's restart of the emulator
+  kLook,          // a look through the video service
+  kStatusLine,    // the status line drawn (rows 24 and 25, window 1-23)
+  kSaveRestore,   // state saved, text written over it, state restored
+  kPlainWrite,    // phys_write_string of the text
+  kColour,        // kx_set_colour, which reads the attribute output left
+  kAttach,        // a console attaches: one look, then the screen is seen
+};
+
+struct Action {
+  Step step;
+  std::string text;
+};
+
+struct Run {
+  std::vector<Seen> looks;
+  bool was_behind = false;
+};
+
+Run run(const std::vector<Action>& actions, bool seen_at_start) {
+  harness::LocalSession session(nullptr, harness::Quiet::kYes);
+  host::fake::FakeHost& fake = session.fake;
+  fake.console.seen = seen_at_start;
+  Run result;
+  const auto note_look = [&] { result.looks.push_back(look(fake)); };
+  for (const Action& action : actions) {
+    switch (action.step) {
+      case Step::kDraw:
+        kestrix::write_emulated_bytes(action.text.c_str(), action.text.size(), false);
+        result.was_behind |= kestrix::screen_behind;
+        break;
+      case Step::kRestart:
+        kestrix::emulator_reset();
+        break;
+      case Step::kLook:
+        note_look();
+        break;
+      case Step::kStatusLine:
+        kx_control.status_line_on = 1;
+        kx_show_status_line(0);
+        note_look();
+        break;
+      case Step::kSaveRestore:
+        kx_save_screen_state();
+        phys_move_cursor(70, 1);
+        phys_write_string("[saved]");
+        kx_restore_screen_state();
+        note_look();
+        break;
+      case Step::kPlainWrite:
+        phys_write_string(action.text.c_str());
+        break;
+      case Step::kColour:
+        kx_set_colour(0x1E);
+        note_look();
+        break;
+      case Step::kAttach:
+        note_look();
+        fake.console.seen = true;
+        break;
+    }
+  }
+  note_look();
+  return result;
+}
+
+void expect_same_both_ways(const std::vector<Action>& actions, const std::string& name) {
+  const Run eager = run(actions, true);
+  const Run lazy = run(actions, false);
+  EXPECT_FALSE(eager.was_behind) << name;
+  EXPECT_TRUE(lazy.was_behind) << name << ": nothing was kept";
+  ASSERT_EQ(eager.looks.size(), lazy.looks.size()) << name;
+  for (size_t i = 0; i < eager.looks.size(); ++i) {
+    EXPECT_TRUE(eager.looks[i] == lazy.looks[i]) << name << ", look " << i + 1 << " of " << eager.looks.size();
+  }
+}
+
+Action draw(std::string text) { return {Step::kDraw, std::move(text)}; }
+Action act(Step step) { return {step, {}}; }
+
+TEST(UnseenScreen, TrickyStreamsLookTheSameKeptAndDrawnAtOnce) {
+  const std::string esc = "\x1b";
+  static const struct {
+    const char* name;
+    std::vector<Action> actions;
+  } cases[] = {
+      {"a sequence split across a look",
+       {draw("Hello " + esc + "[1;3"), act(Step::kLook), draw("1mred" + esc), act(Step::kLook), draw("[2;5Hthere")}},
+      {"AVATAR operands that look like controls",
+       {draw("\x16\x01\x1b" "A\x19"), draw("\x0a\x05" "B\x16\x08\x0a"), act(Step::kLook), draw("\x0aX\x16\x01\x0dY")}},
+      {"insert mode across pieces and line ends",
+       {draw("abcdefgh\r\x16\x09"), draw("XY\r\n"), draw("Z"), act(Step::kLook), draw("\x16\x02" "W")}},
+      {"scrolling past the window's last row",
+       {draw(std::string(30, '\n') + "bottom" + esc + "[s"), act(Step::kStatusLine),
+        draw(std::string(40, 'x') + "\r\n\r\n" + esc + "[u!")}},
+      {"AVATAR scrolled and filled areas",
+       {draw("row1\r\nrow2\r\nrow3\r\n\x16\x0a\x01\x01\x01\x03\x50"), draw("\x16\x0c\x1f\x02\x0a"),
+        act(Step::kLook), draw("\x16\x0b\x02\x01\x01\x05\x50\x16\x0d\x4e*\x03\x04")}},
+      {"the status line drawn in between",
+       {draw(esc + "[2J" + esc + "[44mtop"), act(Step::kStatusLine), draw(esc + "[25;1Hlow\r\nlower")}},
+      {"state saved and restored around kept output",
+       {draw(esc + "[10;10H" + esc + "[32mgreen"), act(Step::kSaveRestore), draw(" more"), act(Step::kSaveRestore)}},
+      {"a plain write after kept output",
+       {draw(esc + "[5;5H" + esc + "[1;35mkept"), {Step::kPlainWrite, "plain\r\n"}, draw("again")}},
+      {"a colour set after kept output",
+       {draw(esc + "[33mkept"), act(Step::kColour), draw(esc + "[0mnext")}},
+      {"a console attaching mid-file",
+       {draw(esc + "[2J" + esc + "[12;30Hmiddle"), act(Step::kAttach), draw(" seen" + esc + "[1;1H")}},
+      {"one display after another, the emulator restarted",
+       {act(Step::kRestart), draw("first" + esc + "[1;3"), act(Step::kRestart), draw("1msecond\x16\x09"),
+        act(Step::kRestart), draw("third")}},
+      {"form feed, bell and bytes of every value",
+       {draw("\x07\x0c" "after clear\x07\x08\x08" + std::string("\x00\x01\x7f\xff", 4)), draw("\x1b\x1b[")}},
+  };
+  for (const auto& c : cases) expect_same_both_ways(c.actions, c.name);
+}
+
+// The art files, a line at a time as a display file sends them, with a
+// restart first and a look after every seventh line.
+TEST(UnseenScreen, EveryArtFileLooksTheSameKeptAndDrawnAtOnce) {
+  const fs::path art = fs::path(KESTRIX_TEST_DATA) / "art";
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(art)) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || extension == ".md" || entry.path().filename().string()[0] == '.') continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    std::vector<Action> actions = {act(Step::kRestart)};
+    size_t line_number = 0;
+    for (size_t from = 0; from < file.size();) {
+      size_t end = file.find('\n', from);
+      end = end == std::string::npos ? file.size() : end + 1;
+      actions.push_back(draw(file.substr(from, end - from)));
+      if (++line_number % 7 == 0) actions.push_back(act(Step::kLook));
+      from = end;
+    }
+    expect_same_both_ways(actions, entry.path().filename().string());
+    ++files;
+  }
+  EXPECT_EQ(files, 12);
+}
+
+// More than the kept limit: the keeping draws what it holds and goes on.
+TEST(UnseenScreen, OutputPastTheLimitIsDrawnInTurnAndNothingIsLost) {
+  std::string line;
+  for (int i = 0; i < 60; ++i) line += "\x1b[" + std::to_string(31 + i % 7) + "m" + std::to_string(i) + " ";
+  line += "\r\n";
+  std::vector<Action> actions;
+  for (size_t kept = 0; kept < (size_t{3} << 20) / 2; kept += line.size()) actions.push_back(draw(line));
+  actions.push_back(draw("the end"));
+  expect_same_both_ways(actions, "a megabyte and a half");
+}
+
+// Through the public operations: a display file and kx_write_emulated
+// return with the screen up to date, so the application finds it drawn.
+TEST(UnseenScreen, PublicOperationsReturnWithTheScreenDrawn) {
+  const fs::path file = fs::path(KESTRIX_TEST_DATA) / "art/wwiv/gfiles/welcome.ans";
+  Seen after[2];
+  for (const bool seen : {true, false}) {
+    harness::LocalSession session(nullptr, harness::Quiet::kYes);
+    session.fake.console.seen = seen;
+    kx_control.more_prompts_on = 0;
+    ASSERT_EQ(kx_show_file(file.c_str()), 1);
+    kx_write_emulated("\x1b[7;7H\x1b[45mafter", 0);
+    EXPECT_FALSE(kestrix::screen_behind);
+    after[seen ? 0 : 1] = look(session.fake);
+  }
+  EXPECT_TRUE(after[0] == after[1]);
+}
+
+}  // namespace
