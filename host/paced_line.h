@@ -45,9 +45,13 @@ namespace host {
 
 class PacedLine final : public Line {
  public:
-  // Held bytes go to the line once this many have gathered.
-  static constexpr size_t kSendMark = 4096;
-  static constexpr size_t kHoldBytes = 16384;
+  // Held bytes go to the line once this many have gathered: a megabyte
+  // display leaves in a few dozen writes, each of which costs a system call
+  // and, on a local socket or pty, a wake-up of the reader. The hold is one
+  // more batch, so a caller who stops reading has only that much more kept
+  // back for him than the line's own queue.
+  static constexpr size_t kSendMark = 32768;
+  static constexpr size_t kHoldBytes = 65536;
 
   // Forwards to `target` (null: nothing connected) from a clean state.
   void attach(Line* target);

@@ -262,10 +262,14 @@ TEST_P(KernelRemote, ACallerWhoStoppedReadingCannotHoldTheDoor) {
   line->hang_up_on_dtr_low = true;
   fail_waits_after(600);
   step_at(0);
-  const std::string screen(32000, 'x');  // more than the drivers' and the line's buffers hold
+  // Screens until the drivers' and the line's buffers are full and a send
+  // has to wait.
+  const std::string screen(32000, 'x');
   int exit_code = -1;
   try {
-    kx_port_send_block(reinterpret_cast<const uint8_t*>(screen.data()), static_cast<int16_t>(screen.size()));
+    for (int sent = 0; sent < 16; ++sent) {
+      kx_port_send_block(reinterpret_cast<const uint8_t*>(screen.data()), static_cast<int16_t>(screen.size()));
+    }
   } catch (const host::fake::ExitCalled& exit) {
     exit_code = exit.code;
   }
