@@ -41,8 +41,11 @@ void discard_unsent_output() {
   if (kx_control.baud != 0) kx_port_flush_output();
 }
 
+// Straight to the port: the step the loop runs before every line is the
+// display's, and a step on each side of every send (as kx_write_block
+// runs them) would only repeat it.
 void send_to_caller(const char* line, size_t length) {
-  kx_write_block(line, static_cast<int16_t>(length), 0);
+  if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(line), static_cast<int16_t>(length));
 }
 
 enum class Answer { kOther, kGoOn, kNonStop, kStop };
@@ -118,7 +121,10 @@ void draw_rest_of_companion(DisplayFile& companion, char* line) {
 }
 
 void send_rest_of_rip(DisplayFile& file, char* line) {
-  for (size_t length = 0; file.read_line(line, &length);) send_to_caller(line, length);
+  for (size_t length = 0; file.read_line(line, &length);) {
+    kx_poll();
+    send_to_caller(line, length);
+  }
 }
 
 // The loop over the lines; returns when the display is over.

@@ -1,13 +1,15 @@
 // Writing text: the one path by which bytes reach the caller, and the local
 // screen drawn alongside.
 //
-// kx_write_block is where every remote send of the library ends up: it runs
-// the kernel step before and after, so that any output keeps carrier, time
-// and the sysop's keys watched, and queues the block with one port request
-// when the session is remote (baud not 0). The other writers draw the local
-// side themselves and send through it, except single characters, which go
-// straight to the port and run the kernel only every few clock ticks:
-// a step per character would cost far more than the character.
+// kx_write_block is where the library's remote sends end up: it runs the
+// kernel step before and after, so that any output keeps carrier, time and
+// the sysop's keys watched, and queues the block with one port request when
+// the session is remote (baud not 0). The other writers draw the local side
+// themselves and send through it, except single characters, which go
+// straight to the port and run the kernel only every few clock ticks (a
+// step per character would cost far more than the character), and a
+// display file's lines, which go straight to the port after the step the
+// display runs before each line.
 //
 // Offers: kx_write_block, kx_write_text, kx_write_char, kx_send_char,
 // kx_write_repeated; build_repeat and kernel_step_due (output_internal.h).
