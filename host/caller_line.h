@@ -51,6 +51,7 @@ class CallerLine : public Line {
   void lend_to_child() override { inner_->lend_to_child(); }
   void take_back_from_child() override { inner_->take_back_from_child(); }
   const std::string& name() const override { return inner_->name(); }
+  size_t batch_size() const override { return inner_->batch_size(); }
 
   // Door bytes translated at a time.
   static constexpr size_t kPiece = 4096;

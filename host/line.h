@@ -35,6 +35,13 @@
 
 namespace host {
 
+// How much output the door gathers before a write to a line (batch_size()):
+// a serial device takes a few kilobytes at a time at its rate; a socket or
+// a pty takes far more at once, and every write is a system call and, on a
+// local socket or pty, a wake-up of the reader.
+constexpr size_t kSerialBatch = 4096;
+constexpr size_t kStreamBatch = 65536;
+
 class Line {
  public:
   virtual ~Line() = default;
@@ -77,6 +84,8 @@ class Line {
   virtual void take_back_from_child() = 0;
   // What the line is, for messages ("stdio", "/dev/ttyS0", ...).
   virtual const std::string& name() const = 0;
+  // The batch the door's output should gather to before it is written.
+  virtual size_t batch_size() const { return kSerialBatch; }
 };
 
 // Opens a line from its description. On failure returns null and sets

@@ -16,6 +16,8 @@ const std::string kNoLineName = "no line";
 
 void PacedLine::attach(Line* target) {
   target_ = target;
+  mark_ = target != nullptr ? target->batch_size() : kSendMark;
+  bytes_.assign(kBatchesHeld * mark_, 0);
   head_ = count_ = 0;
   refused_ = false;
   looked_ = busy_ = written_since_look_ = false;
@@ -54,20 +56,21 @@ void PacedLine::hand_on() {
 
 size_t PacedLine::write(const uint8_t* data, size_t size) {
   if (target_ == nullptr) return size;  // nothing connected: the bytes go nowhere
-  if (count_ + size > kHoldBytes || count_ >= kSendMark) {
+  const size_t hold = bytes_.size();
+  if (count_ + size > hold || count_ >= mark_) {
     // A refused send is tried again a millisecond on, not at every write.
     const int64_t now = clock().coarse_ms();
     if (!refused_ || now != refused_at_ms_) send_held(now);
   }
-  if (head_ + count_ + size > kHoldBytes && head_ != 0) {
+  if (head_ + count_ + size > hold && head_ != 0) {
     std::memmove(bytes_.data(), bytes_.data() + head_, count_);
     head_ = 0;
   }
-  const size_t taken = std::min(size, kHoldBytes - head_ - count_);
+  const size_t taken = std::min(size, hold - head_ - count_);
   std::memcpy(bytes_.data() + head_ + count_, data, taken);
   count_ += taken;
   written_since_look_ = true;
-  if (count_ >= kSendMark) {
+  if (count_ >= mark_) {
     const int64_t now = clock().coarse_ms();
     if (!refused_ || now != refused_at_ms_) send_held(now);
   }

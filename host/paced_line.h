@@ -6,8 +6,10 @@
 // PacedLine, which forwards to the real line (host::serial_ports().line)
 // with two rules:
 //   - Output is gathered. write() only copies into a buffer; the bytes
-//     leave for the line when kSendMark of them are held, when the buffer
-//     cannot take a write, and whenever hand_on() asks. This is the one
+//     leave for the line when a batch of them is held (the line's
+//     batch_size(): big for sockets and ptys, a few kilobytes for a serial
+//     device), when the buffer cannot take a write, and whenever hand_on()
+//     asks. The buffer holds four batches. This is the one
 //     place where a byte the door sent leaves for the caller. The door's
 //     port layer asks for hand_on() before every public library operation
 //     returns, so what one operation sent (a display file, a formatted text
@@ -34,10 +36,10 @@
 // above it (both drivers, the paced line) keeps speaking code page 437.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/line.h"
 
@@ -45,17 +47,19 @@ namespace host {
 
 class PacedLine final : public Line {
  public:
-  // Held bytes go to the line once this many have gathered: a megabyte
-  // display leaves in a few dozen writes, each of which costs a system call
-  // and, on a local socket or pty, a wake-up of the reader. The hold is one
-  // more batch, so a caller who stops reading has only that much more kept
-  // back for him than the line's own queue.
-  static constexpr size_t kSendMark = 32768;
-  static constexpr size_t kHoldBytes = 65536;
+  static constexpr size_t kBatchesHeld = 4;
+  // The send mark and the hold of a line with the default batch (a serial
+  // device, the tests' lines).
+  static constexpr size_t kSendMark = kSerialBatch;
+  static constexpr size_t kHoldBytes = kBatchesHeld * kSendMark;
 
-  // Forwards to `target` (null: nothing connected) from a clean state.
+  // Forwards to `target` (null: nothing connected) from a clean state,
+  // batching as the target asks.
   void attach(Line* target);
   Line* target() const { return target_; }
+  // Held bytes go to the line once this many have gathered.
+  size_t send_mark() const { return mark_; }
+  size_t hold_bytes() const { return bytes_.size(); }
 
   // Hands every held byte to the line (as much as it takes now).
   void hand_on();
@@ -76,7 +80,7 @@ class PacedLine final : public Line {
   // One byte, as the UART model sends them: true when taken. Inline, since
   // it runs for every byte the internal driver sends.
   bool put(uint8_t byte) {
-    if (target_ == nullptr || count_ + 1 >= kSendMark || head_ + count_ >= kHoldBytes) return write(&byte, 1) == 1;
+    if (target_ == nullptr || count_ + 1 >= mark_ || head_ + count_ >= bytes_.size()) return write(&byte, 1) == 1;
     bytes_[head_ + count_++] = byte;
     written_since_look_ = true;
     return true;
@@ -108,7 +112,8 @@ class PacedLine final : public Line {
   void send_held(int64_t now_ms);
 
   Line* target_ = nullptr;
-  std::array<uint8_t, kHoldBytes> bytes_{};
+  size_t mark_ = kSendMark;
+  std::vector<uint8_t> bytes_ = std::vector<uint8_t>(kHoldBytes);
   size_t head_ = 0;  // oldest held byte; bytes lie in one piece from here
   size_t count_ = 0;
   uint64_t sent_ = 0;

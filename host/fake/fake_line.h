@@ -51,6 +51,7 @@ class FakeLine : public Line {
   void lend_to_child() override { lent_to_child = child >= 0; }
   void take_back_from_child() override { lent_to_child = false; }
   const std::string& name() const override { return name_; }
+  size_t batch_size() const override { return batch; }
 
   // The caller sends these bytes; the door's next reads find them.
   void feed(std::string_view bytes) { input_.append(bytes); }
@@ -69,6 +70,7 @@ class FakeLine : public Line {
   bool hang_up_on_dtr_low = false;
   int fd = -1;
   int child = -1;  // what child_fd() reports
+  size_t batch = kSerialBatch;  // what batch_size() reports
 
   // What the door did.
   std::string written;

@@ -34,6 +34,9 @@
 //     goes to caller_terminal().
 //   - A terminal descriptor is put into raw mode (line_raw_mode.h); the
 //     console goes headless first when the terminal is the console's own.
+//   - Output is best gathered in big batches (batch_size()), except for a
+//     terminal that is no pseudo-terminal: a serial device, whose driver
+//     takes a few kilobytes at a time.
 // Kinds add what they have on top: modem wires (line_serial.cpp), a pty's
 // other end (line_pty.h).
 #pragma once
@@ -91,6 +94,7 @@ class StreamLine : public Line {
   void lend_to_child() override;
   void take_back_from_child() override;
   const std::string& name() const override { return name_; }
+  size_t batch_size() const override { return batch_; }
 
   // Raw mode on each descriptor that is a terminal, with `extra` (may be
   // null) for the kind's own settings. False with a message naming the line.
@@ -129,6 +133,7 @@ class StreamLine : public Line {
   LineDescriptors descriptors_;
   bool socket_ = false;
   bool write_is_terminal_ = false;
+  size_t batch_ = kStreamBatch;
   bool write_may_raise_sigpipe_ = true;
   // Written since the terminal's output queue was last seen empty.
   bool kernel_may_hold_output_ = false;

@@ -57,6 +57,22 @@ TEST_F(PacedLineTest, AFullBatchGoesWithoutBeingAsked) {
   EXPECT_EQ(line.writes, 1);
 }
 
+// A socket or pty asks for bigger batches than a serial device: the
+// output is gathered to the line's own batch, and four of them are held.
+TEST_F(PacedLineTest, OutputIsGatheredToTheLinesBatch) {
+  line.batch = kStreamBatch;
+  paced.attach(&line);
+  EXPECT_EQ(paced.send_mark(), kStreamBatch);
+  EXPECT_EQ(paced.hold_bytes(), PacedLine::kBatchesHeld * kStreamBatch);
+  const std::string piece(1000, 'p');
+  size_t written = 0;
+  while (written + piece.size() < kStreamBatch) written += write(piece);
+  EXPECT_EQ(line.writes, 0) << "short of a batch";
+  write(piece);
+  EXPECT_EQ(line.writes, 1);
+  EXPECT_EQ(line.written.size(), written + piece.size());
+}
+
 // A line that takes nothing fills the buffer, and is not asked again at
 // every write: a millisecond on, or when handed on.
 TEST_F(PacedLineTest, ARefusingLineIsTriedAgainAMillisecondOn) {
