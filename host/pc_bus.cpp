@@ -35,6 +35,12 @@ constexpr uint8_t uarts_on_irq(int irq) {
 }
 constexpr int kUartIrqs[] = {3, 4};
 constexpr uint8_t kUartsOnIrq[] = {uarts_on_irq(3), uarts_on_irq(4)};
+// For each UART, the UARTs on its IRQ line (itself among them).
+constexpr std::array<uint8_t, kComPortCount> kSharingIrq = [] {
+  std::array<uint8_t, kComPortCount> sharing{};
+  for (int i = 0; i < kComPortCount; ++i) sharing[i] = uarts_on_irq(kComPorts[i].irq);
+  return sharing;
+}();
 
 // Passes of flush_output: each lets the handler refill the transmitter from
 // the driver's ring and hands what the paced line gathered to the line.
@@ -44,7 +50,7 @@ constexpr int kFlushPasses = 64;
 
 PcBus::PcBus() {
   uarts_.reserve(kComPortCount);
-  for (int port = 0; port < kComPortCount; ++port) uarts_.emplace_back(port);
+  for (int port = 0; port < kComPortCount; ++port) uarts_.emplace_back(port, static_cast<InterruptWire*>(this));
 }
 
 int PcBus::uart_index(uint16_t port) {
@@ -57,33 +63,47 @@ int PcBus::uart_index(uint16_t port) {
 
 // Every access made with interrupts enabled is a pump point and delivers
 // what became pending; an interrupt handler's accesses (interrupts off) are
-// neither.
+// neither, and go straight to the device.
 uint8_t PcBus::inp(uint16_t port) {
-  if (interrupt_flag_) pump_point();
-  uint8_t value = 0xFF;  // an empty bus floats high
-  if (const int index = uart_index(port); index >= 0) {
-    touched_ |= static_cast<uint8_t>(1u << index);
-    value = uarts_[index].read(port);
-    note_irq(index);
-  } else if (PicPair::decodes(port)) {
-    value = pics_.read(port);
-  }
-  if (interrupt_flag_) deliver();
-  return value;
+  if (interrupt_flag_) return inp_at_pump_point(port);
+  return read_device(port);
 }
 
 void PcBus::outp(uint16_t port, uint8_t value) {
-  if (interrupt_flag_) pump_point();
-  // The PIC first: every handler ends with its end-of-interrupt.
-  if (PicPair::decodes(port)) {
-    pics_.write(port, value);
-    sync_irqs();  // initialisation forgets the inputs: they must be offered again
-  } else if (const int index = uart_index(port); index >= 0) {
+  if (interrupt_flag_) return outp_at_pump_point(port, value);
+  write_device(port, value);
+}
+
+uint8_t PcBus::inp_at_pump_point(uint16_t port) {
+  pump_point();
+  const uint8_t value = read_device(port);
+  deliver();
+  return value;
+}
+
+void PcBus::outp_at_pump_point(uint16_t port, uint8_t value) {
+  pump_point();
+  write_device(port, value);
+  deliver();
+}
+
+inline uint8_t PcBus::read_device(uint16_t port) {
+  if (const int index = uart_index(port); index >= 0) {
+    touched_ |= static_cast<uint8_t>(1u << index);
+    return uarts_[index].read(port);
+  }
+  if (PicPair::decodes(port)) return pics_.read(port);
+  return 0xFF;  // an empty bus floats high
+}
+
+inline void PcBus::write_device(uint16_t port, uint8_t value) {
+  if (const int index = uart_index(port); index >= 0) {
     touched_ |= static_cast<uint8_t>(1u << index);
     uarts_[index].write(port, value);
-    note_irq(index);
+  } else if (PicPair::decodes(port)) {
+    pics_.write(port, value);
+    sync_irqs();  // initialisation forgets the inputs: they must be offered again
   }
-  if (interrupt_flag_) deliver();
 }
 
 void PcBus::enable() {
@@ -91,14 +111,7 @@ void PcBus::enable() {
   pump_point();
 }
 
-void PcBus::service() {
-  for (uint8_t left = touched_; left != 0; left &= left - 1) {
-    const int index = std::countr_zero(left);
-    uarts_[index].pump();
-    note_irq(index);
-  }
-  deliver();
-}
+void PcBus::service() { pump_point(); }
 
 void PcBus::flush_output() {
   for (int pass = 0; pass < kFlushPasses; ++pass) {
@@ -107,7 +120,6 @@ void PcBus::flush_output() {
     for (uint8_t left = touched_; left != 0; left &= left - 1) {
       const int index = std::countr_zero(left);
       if (uarts_[index].flush_transmit()) moved = true;
-      note_irq(index);
     }
     if (!moved) return;
   }
@@ -125,20 +137,15 @@ void PcBus::pump_point() {
   for (uint8_t left = touched_; left != 0; left &= left - 1) {
     const int index = std::countr_zero(left);
     uarts_[index].pump();
-    note_irq(index);
   }
   deliver();
 }
 
-// Each UART's interrupt wire is remembered as last driven; when one
-// changes, the PIC input it shares gets the OR of the wires on it.
-inline void PcBus::note_irq(int index) {
-  const uint8_t bit = static_cast<uint8_t>(1u << index);
-  const bool level = uarts_[index].irq();
-  if (level == ((asserting_ & bit) != 0)) return;
-  asserting_ ^= bit;
-  const int irq = kComPorts[index].irq;
-  pics_.set_irq(irq, (asserting_ & kUartsOnIrq[irq == kUartIrqs[0] ? 0 : 1]) != 0);
+// The PIC input a UART's wire shares gets the OR of the wires on it.
+void PcBus::drive(int port, bool level) {
+  const uint8_t bit = static_cast<uint8_t>(1u << port);
+  asserting_ = level ? asserting_ | bit : asserting_ & ~bit;
+  pics_.set_irq(kComPorts[port].irq, (asserting_ & kSharingIrq[port]) != 0);
 }
 
 void PcBus::sync_irqs() {

@@ -6,17 +6,17 @@
 // the port (nothing there reads 0xFF). The UARTs' interrupt outputs are
 // wired to the PIC as on a PC: COM1 and COM3 on IRQ 4, every other port on
 // IRQ 3; ports sharing a line are OR-ed (only a chip with OUT2 set drives
-// it). Devices move only at pump points, which are exactly where interrupts
-// are delivered: enable(), every port access made with interrupts enabled
-// (before the access, so a read sees fresh line state, and after it, so an
-// interrupt the access raised is taken at once), and service() (the idle
-// wait after its sleep, the door's waits). Batching is the paced line's
-// (paced_line.h): flush_output() lets the handler empty the driver's ring
-// and has the paced lines send what they gathered, which the port layer
-// asks for before a public operation returns and the idle wait before it
-// sleeps. Each UART's interrupt output is kept as a bit, updated after the
-// accesses and pumps that can change it, so an access costs no scan of the
-// eight chips. Delivery
+// it). Each UART tells the bus when its output changes (InterruptWire), so
+// an access costs no look at the chips' outputs. Devices move only at pump
+// points, which are exactly where interrupts are delivered: enable(), every
+// port access made with interrupts enabled (before the access, so a read
+// sees fresh line state, and after it, so an interrupt the access raised is
+// taken at once), and service() (the idle wait after its sleep, the door's
+// waits); an access with interrupts disabled (an interrupt handler's) goes
+// straight to the device. Batching is the paced line's (paced_line.h):
+// flush_output() lets the handler empty the driver's ring and has the paced
+// lines send what they gathered, which the port layer asks for before a
+// public operation returns and the idle wait before it sleeps. Delivery
 // acknowledges the PIC's request and calls the vector's handler with the
 // interrupt flag cleared, setting it again on return as IRET would. A vector
 // with no handler gets what a BIOS's default handler does: end-of-interrupt
@@ -39,7 +39,7 @@
 
 namespace host {
 
-class PcBus : public Bus {
+class PcBus : public Bus, private InterruptWire {
  public:
   PcBus();
 
@@ -60,8 +60,14 @@ class PcBus : public Bus {
 
  private:
   int uart_index(uint16_t port);
+  // Out of line, so that an access with interrupts off does not pay for
+  // what a pump point needs kept.
+  [[gnu::noinline]] uint8_t inp_at_pump_point(uint16_t port);
+  [[gnu::noinline]] void outp_at_pump_point(uint16_t port, uint8_t value);
+  uint8_t read_device(uint16_t port);
+  void write_device(uint16_t port, uint8_t value);
   void pump_point();
-  void note_irq(int index);
+  void drive(int port, bool level) override;
   void sync_irqs();
   void deliver();
 

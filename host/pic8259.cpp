@@ -112,8 +112,6 @@ void PicPair::reset() {
   slave_.reset();
 }
 
-bool PicPair::decodes(uint16_t port) { return (port & ~0x81) == 0x20; }
-
 uint8_t PicPair::read(uint16_t port) {
   return (port & 0x80) ? slave_.read(port) : master_.read(port);
 }

@@ -68,7 +68,7 @@ class PicPair {
   // Ports 0x20, 0x21 (master) and 0xA0, 0xA1 (slave).
   uint8_t read(uint16_t port);
   void write(uint16_t port, uint8_t value);
-  static bool decodes(uint16_t port);
+  static bool decodes(uint16_t port) { return (port & ~0x81) == 0x20; }
   void set_irq(int line, bool level);
   // Takes the interrupt to deliver now: its vector, or -1 when none.
   int acknowledge();

@@ -10,25 +10,11 @@ namespace host {
 
 using namespace uart;
 
-void Uart16550::Fifo::push(uint8_t byte) {
-  bytes[(head + count) % kFifoSize] = byte;
-  ++count;
-}
-
-uint8_t Uart16550::Fifo::pop() {
-  const uint8_t byte = bytes[head];
-  head = (head + 1) % kFifoSize;
-  --count;
-  return byte;
-}
-
-Uart16550::Uart16550(int port) : port_(port) { reset(); }
+Uart16550::Uart16550(int port, InterruptWire* wire) : port_(port), wire_(wire) { reset(); }
 
 void Uart16550::reset() {
   rbr_ = 0;
   ier_ = 0;
-  iir_ = IIR_NO_INT;
-  irq_ = false;
   fcr_ = 0;  // 8250 mode: no FIFOs
   lcr_ = 0;
   // The chip powers up with MCR 0, but the door finds the port as the BBS
@@ -48,6 +34,7 @@ void Uart16550::reset() {
   line_dtr_ = line_rts_ = true;
   in_pos_ = in_len_ = 0;
   line_known_ = false;
+  update_irq();  // nothing is pending: a raised output goes down
 }
 
 PacedLine* Uart16550::line() {
@@ -196,6 +183,24 @@ void Uart16550::pump() {
   update_irq();
 }
 
+uint8_t Uart16550::interrupt_id() const {
+  uint8_t cause = IIR_NO_INT;
+  if ((ier_ & IER_ELSI) && lsr_errors_) {
+    cause = IIR_RLSI;
+  } else if ((ier_ & IER_ERBFI) && !rx_.empty()) {
+    // The chip reports a time-out after four character times without a new
+    // byte. Here bytes arrive only at pump points and the FIFO is always
+    // topped up from what the line had, so "below the trigger level" already
+    // means "nothing more is coming now".
+    cause = (fifo_enabled() && rx_.count < trigger_level()) ? IIR_CTI : IIR_RDI;
+  } else if ((ier_ & IER_ETBEI) && thr_ipending_) {
+    cause = IIR_THRI;
+  } else if ((ier_ & IER_EDSSI) && (msr_ & MSR_DELTAS)) {
+    cause = IIR_MSI;
+  }
+  return cause | (fifo_enabled() ? IIR_FIFO_ON : 0);
+}
+
 void Uart16550::write_fcr(uint8_t value) {
   const bool enable = value & FCR_FE;
   // Switching the FIFOs on or off empties both of them.
@@ -235,8 +240,8 @@ uint8_t Uart16550::read(uint16_t addr) {
       value = (lcr_ & LCR_DLAB) ? divisor_ >> 8 : ier_;
       break;
     case 2:
-      value = iir_;
-      if ((iir_ & IIR_ID) == IIR_THRI) thr_ipending_ = false;
+      value = interrupt_id();
+      if ((value & IIR_ID) == IIR_THRI) thr_ipending_ = false;
       break;
     case 3:
       value = lcr_;
@@ -246,11 +251,12 @@ uint8_t Uart16550::read(uint16_t addr) {
       break;
     case 5:
       // A driver that polls instead of taking interrupts looks here for
-      // data, so an empty receiver asks the line; with the receive
-      // interrupt on, the pump points do (the handler reads LSR for every
-      // byte it sends). A byte the line refused earlier is offered again.
+      // data, so with the receive interrupt off an empty receiver asks the
+      // line; with it on, the pump points do, and the handler's LSR read
+      // for every byte it sends costs no look at the line. A byte the line
+      // refused earlier is offered again.
       if (!tx_.empty()) transmit();
-      if (rx_.empty()) pull_line();
+      if (rx_.empty() && !(ier_ & IER_ERBFI)) pull_line();
       value = line_status();
       lsr_errors_ = 0;
       break;
@@ -277,7 +283,7 @@ void Uart16550::write(uint16_t addr, uint8_t value) {
         divisor_written_ = true;
       } else {
         // A byte written into a full FIFO is lost, as on the chip.
-        if (tx_.count < (fifo_enabled() ? kFifoSize : 1)) tx_.push(value);
+        if (tx_.count < (fifo_enabled() ? kFifoSize : 1u)) tx_.push(value);
         thr_ipending_ = false;
         transmit();
       }

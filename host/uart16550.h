@@ -4,10 +4,11 @@
 // Principles of operation. One state record holds the registers under their
 // datasheet names (RBR/THR, IER, IIR/FCR, LCR, MCR, LSR, MSR, SCR and the
 // divisor latch DLL/DLM) and the two 16-byte FIFOs; read() and write() are
-// the chip's eight addresses; update_irq() recomputes IIR by priority after
-// every change (line status, received data or character time-out, THR empty,
-// modem status), so no cause is tracked incrementally. The interrupt output
-// reaches the bus only through OUT2, as on a PC.
+// the chip's eight addresses; update_irq() recomputes the interrupt output
+// after every change, and IIR names the cause of highest priority pending
+// when it is read (line status, received data or character time-out, THR
+// empty, modem status), so no cause is tracked incrementally. The interrupt
+// output reaches the bus only through OUT2, as on a PC.
 //
 // The far side of the chip is the port's Line (host::serial_ports().line):
 // DTR and RTS from MCR go to it, CTS and DCD come from it (DSR is high while
@@ -94,14 +95,25 @@ constexpr uint8_t MSR_DCD = 0x80;
 
 // The divisor latch divides this rate (1.8432 MHz / 16).
 constexpr uint32_t kBaseRate = 115200;
-constexpr int kFifoSize = 16;
+constexpr unsigned kFifoSize = 16;
 }  // namespace uart
+
+// What a chip's interrupt output is wired to (on a PC, through the bus, an
+// input of the interrupt controller): told each change of its level.
+class InterruptWire {
+ public:
+  virtual void drive(int port, bool level) = 0;
+
+ protected:
+  ~InterruptWire() = default;
+};
 
 class Uart16550 {
  public:
   // The chip of COM port `port` (0 = COM1); its line is looked up at each
   // pump point, so a line that opens later or closes at hang-up is seen.
-  explicit Uart16550(int port);
+  // Its interrupt output drives `wire` (none: it is only read with irq()).
+  explicit Uart16550(int port, InterruptWire* wire = nullptr);
 
   // The power-on state. Touches no line and no host service.
   void reset();
@@ -121,20 +133,27 @@ class Uart16550 {
   bool flush_transmit();
 
   // The interrupt request as it reaches the bus: a cause is pending and
-  // OUT2 is set (outside loop-back). Kept up to date by every change, since
-  // the bus asks after every access.
+  // OUT2 is set (outside loop-back). Kept up to date by every change, and
+  // each change is passed down the wire.
   bool irq() const { return irq_; }
   int port() const { return port_; }
 
  private:
+  // Sixteen bytes in a ring; the indices wrap with a mask.
   struct Fifo {
+    static_assert((uart::kFifoSize & (uart::kFifoSize - 1)) == 0, "the mask needs a power of two");
     std::array<uint8_t, uart::kFifoSize> bytes{};
-    int head = 0;  // oldest byte
-    int count = 0;
+    unsigned head = 0;  // oldest byte
+    unsigned count = 0;
     void clear() { head = count = 0; }
     bool empty() const { return count == 0; }
-    void push(uint8_t byte);
-    uint8_t pop();
+    void push(uint8_t byte) { bytes[(head + count++) & (uart::kFifoSize - 1)] = byte; }
+    uint8_t pop() {
+      const uint8_t byte = bytes[head];
+      head = (head + 1) & (uart::kFifoSize - 1);
+      --count;
+      return byte;
+    }
   };
 
   // The port's paced line, looked up again at every pump point and kept
@@ -142,9 +161,9 @@ class Uart16550 {
   PacedLine* line();
   bool fifo_enabled() const { return fcr_ & uart::FCR_FE; }
   bool loopback() const { return mcr_ & uart::MCR_LOOP; }
-  int rx_capacity() const { return fifo_enabled() ? uart::kFifoSize : 1; }
-  int trigger_level() const {
-    static constexpr int kLevels[4] = {1, 4, 8, 14};
+  unsigned rx_capacity() const { return fifo_enabled() ? uart::kFifoSize : 1; }
+  unsigned trigger_level() const {
+    static constexpr unsigned kLevels[4] = {1, 4, 8, 14};
     return kLevels[(fcr_ & uart::FCR_ITL) >> 6];
   }
   uint8_t line_status() const {
@@ -156,6 +175,7 @@ class Uart16550 {
 
   void first_touch();
   void update_irq();
+  uint8_t interrupt_id() const;
   void refresh_modem_inputs();
   uint8_t modem_inputs();
   void drive_modem_outputs();
@@ -168,11 +188,11 @@ class Uart16550 {
   void apply_rate();
 
   const int port_;
+  InterruptWire* const wire_;
 
   // Registers.
   uint8_t rbr_ = 0;  // last byte read, as the holding register keeps it
   uint8_t ier_ = 0;
-  uint8_t iir_ = uart::IIR_NO_INT;
   bool irq_ = false;
   uint8_t fcr_ = 0;
   uint8_t lcr_ = 0;
@@ -198,26 +218,18 @@ class Uart16550 {
   bool line_known_ = false;
 };
 
+// Any enabled cause drives the output; which one IIR names is worked out
+// when IIR is read.
 inline void Uart16550::update_irq() {
   using namespace uart;
-  uint8_t cause = IIR_NO_INT;
-  if ((ier_ & IER_ELSI) && lsr_errors_) {
-    cause = IIR_RLSI;
-  } else if ((ier_ & IER_ERBFI) && !rx_.empty()) {
-    // The chip reports a time-out after four character times without a new
-    // byte. Here bytes arrive only at pump points and the FIFO is always
-    // topped up from what the line had, so "below the trigger level" already
-    // means "nothing more is coming now".
-    cause = (fifo_enabled() && rx_.count < trigger_level()) ? IIR_CTI : IIR_RDI;
-  } else if ((ier_ & IER_ETBEI) && thr_ipending_) {
-    cause = IIR_THRI;
-  } else if ((ier_ & IER_EDSSI) && (msr_ & MSR_DELTAS)) {
-    cause = IIR_MSI;
-  }
-  iir_ = cause | (fifo_enabled() ? IIR_FIFO_ON : 0);
+  const bool pending = ((ier_ & IER_ELSI) && lsr_errors_) || ((ier_ & IER_ERBFI) && !rx_.empty()) ||
+                       ((ier_ & IER_ETBEI) && thr_ipending_) || ((ier_ & IER_EDSSI) && (msr_ & MSR_DELTAS));
   // In loop-back the OUT2 pin is held inactive, which on a PC disconnects
   // the chip from its interrupt line.
-  irq_ = cause != IIR_NO_INT && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
+  const bool level = pending && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
+  if (level == irq_) return;
+  irq_ = level;
+  if (wire_ != nullptr) wire_->drive(port_, level);
 }
 
 }  // namespace host
