@@ -1,6 +1,5 @@
 #include "host/pc_bus.h"
 
-#include <bit>
 #include <cstdio>
 
 #include "host/host.h"
@@ -22,25 +21,15 @@ constexpr ComWiring kComPorts[] = {
     {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
 };
 constexpr int kComPortCount = sizeof kComPorts / sizeof kComPorts[0];
+constexpr bool on_uart_irqs() {
+  for (const ComWiring& port : kComPorts) {
+    if (port.irq != 3 && port.irq != 4) return false;
+  }
+  return true;
+}
+static_assert(on_uart_irqs(), "the bus wires the UARTs to IRQ 3 and IRQ 4 only");
 constexpr int kBiosComPorts = 4;
 constexpr uint8_t kEoi = 0x20;
-
-// The UARTs on each IRQ line, as bits of PcBus::asserting_.
-constexpr uint8_t uarts_on_irq(int irq) {
-  uint8_t bits = 0;
-  for (int i = 0; i < kComPortCount; ++i) {
-    if (kComPorts[i].irq == irq) bits |= static_cast<uint8_t>(1u << i);
-  }
-  return bits;
-}
-constexpr int kUartIrqs[] = {3, 4};
-constexpr uint8_t kUartsOnIrq[] = {uarts_on_irq(3), uarts_on_irq(4)};
-// For each UART, the UARTs on its IRQ line (itself among them).
-constexpr std::array<uint8_t, kComPortCount> kSharingIrq = [] {
-  std::array<uint8_t, kComPortCount> sharing{};
-  for (int i = 0; i < kComPortCount; ++i) sharing[i] = uarts_on_irq(kComPorts[i].irq);
-  return sharing;
-}();
 
 // Passes of flush_output: each lets the handler refill the transmitter from
 // the driver's ring and hands what the paced line gathered to the line.
@@ -50,7 +39,10 @@ constexpr int kFlushPasses = 64;
 
 PcBus::PcBus() {
   uarts_.reserve(kComPortCount);
-  for (int port = 0; port < kComPortCount; ++port) uarts_.emplace_back(port, static_cast<InterruptWire*>(this));
+  for (int port = 0; port < kComPortCount; ++port) {
+    IrqLine& wired_to = uart_irqs_[0].line() == kComPorts[port].irq ? uart_irqs_[0] : uart_irqs_[1];
+    uarts_.emplace_back(port, &wired_to);
+  }
 }
 
 int PcBus::uart_index(uint16_t port) {
@@ -89,7 +81,6 @@ void PcBus::outp_at_pump_point(uint16_t port, uint8_t value) {
 
 inline uint8_t PcBus::read_device(uint16_t port) {
   if (const int index = uart_index(port); index >= 0) {
-    touched_ |= static_cast<uint8_t>(1u << index);
     return uarts_[index].read(port);
   }
   if (PicPair::decodes(port)) return pics_.read(port);
@@ -98,7 +89,6 @@ inline uint8_t PcBus::read_device(uint16_t port) {
 
 inline void PcBus::write_device(uint16_t port, uint8_t value) {
   if (const int index = uart_index(port); index >= 0) {
-    touched_ |= static_cast<uint8_t>(1u << index);
     uarts_[index].write(port, value);
   } else if (PicPair::decodes(port)) {
     pics_.write(port, value);
@@ -117,9 +107,8 @@ void PcBus::flush_output() {
   for (int pass = 0; pass < kFlushPasses; ++pass) {
     deliver();
     bool moved = false;
-    for (uint8_t left = touched_; left != 0; left &= left - 1) {
-      const int index = std::countr_zero(left);
-      if (uarts_[index].flush_transmit()) moved = true;
+    for (Uart16550& chip : uarts_) {
+      if (chip.flush_transmit()) moved = true;
     }
     if (!moved) return;
   }
@@ -134,22 +123,12 @@ uint16_t PcBus::bios_com_address(int port) {
 }
 
 void PcBus::pump_point() {
-  for (uint8_t left = touched_; left != 0; left &= left - 1) {
-    const int index = std::countr_zero(left);
-    uarts_[index].pump();
-  }
+  for (Uart16550& chip : uarts_) chip.pump();
   deliver();
 }
 
-// The PIC input a UART's wire shares gets the OR of the wires on it.
-void PcBus::drive(int port, bool level) {
-  const uint8_t bit = static_cast<uint8_t>(1u << port);
-  asserting_ = level ? asserting_ | bit : asserting_ & ~bit;
-  pics_.set_irq(kComPorts[port].irq, (asserting_ & kSharingIrq[port]) != 0);
-}
-
 void PcBus::sync_irqs() {
-  for (int i = 0; i < 2; ++i) pics_.set_irq(kUartIrqs[i], (asserting_ & kUartsOnIrq[i]) != 0);
+  for (IrqLine& line : uart_irqs_) line.offer_again();
 }
 
 void PcBus::deliver() {

@@ -6,8 +6,8 @@
 // the port (nothing there reads 0xFF). The UARTs' interrupt outputs are
 // wired to the PIC as on a PC: COM1 and COM3 on IRQ 4, every other port on
 // IRQ 3; ports sharing a line are OR-ed (only a chip with OUT2 set drives
-// it). Each UART tells the bus when its output changes (InterruptWire), so
-// an access costs no look at the chips' outputs. Devices move only at pump
+// it): each UART drives its IrqLine as its output changes, so an access
+// costs the bus no look at the chips' outputs. Devices move only at pump
 // points, which are exactly where interrupts are delivered: enable(), every
 // port access made with interrupts enabled (before the access, so a read
 // sees fresh line state, and after it, so an interrupt the access raised is
@@ -39,7 +39,7 @@
 
 namespace host {
 
-class PcBus : public Bus, private InterruptWire {
+class PcBus : public Bus {
  public:
   PcBus();
 
@@ -67,16 +67,15 @@ class PcBus : public Bus, private InterruptWire {
   uint8_t read_device(uint16_t port);
   void write_device(uint16_t port, uint8_t value);
   void pump_point();
-  void drive(int port, bool level) override;
   void sync_irqs();
   void deliver();
 
   bool interrupt_flag_ = true;  // a DOS program starts with interrupts on
   std::array<InterruptHandler, 256> vectors_{};
-  std::vector<Uart16550> uarts_;
   PicPair pics_;
-  uint8_t touched_ = 0;     // a bit per UART the door has accessed; only these are pumped
-  uint8_t asserting_ = 0;   // a bit per UART whose interrupt output is active
+  // The two lines the UARTs are wired to, IRQ 3 and IRQ 4.
+  std::array<IrqLine, 2> uart_irqs_{IrqLine(pics_, 3), IrqLine(pics_, 4)};
+  std::vector<Uart16550> uarts_;
 };
 
 }  // namespace host

@@ -83,6 +83,28 @@ class PicPair {
   Pic8259 slave_;
 };
 
+// One request input of the pair as the devices wired to it drive it: the OR
+// of their outputs, each device a bit of its own. Inline, like set_irq: a
+// UART's interrupt output changes with nearly every access its handler
+// makes.
+class IrqLine {
+ public:
+  IrqLine(PicPair& pics, int line) : pics_(&pics), line_(line) {}
+
+  int line() const { return line_; }
+  void drive(uint8_t device, bool level) {
+    asserting_ = level ? asserting_ | device : asserting_ & ~device;
+    pics_->set_irq(line_, asserting_ != 0);
+  }
+  // Offers the level again: the controller's initialisation forgets it.
+  void offer_again() { pics_->set_irq(line_, asserting_ != 0); }
+
+ private:
+  PicPair* pics_;
+  int line_;
+  uint8_t asserting_ = 0;  // the devices whose output is active
+};
+
 // Inline: a UART's interrupt output changes with nearly every access its
 // handler makes.
 inline void Pic8259::set_irq(int line, bool level) {

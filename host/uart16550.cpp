@@ -10,7 +10,7 @@ namespace host {
 
 using namespace uart;
 
-Uart16550::Uart16550(int port, InterruptWire* wire) : port_(port), wire_(wire) { reset(); }
+Uart16550::Uart16550(int port, IrqLine* irq_line) : port_(port), irq_line_(irq_line) { reset(); }
 
 void Uart16550::reset() {
   rbr_ = 0;
@@ -112,21 +112,26 @@ void Uart16550::apply_rate() {
   if (PacedLine* connected = line()) connected->set_rate(kBaseRate / divisor_);
 }
 
+// In loop-back the transmitter feeds the receiver; what finds it full is
+// overrun.
+void Uart16550::loop_back() {
+  while (!tx_.empty()) {
+    if (rx_.count < rx_capacity()) {
+      rx_.push(tx_.pop());
+    } else {
+      tx_.pop();
+      lsr_errors_ |= LSR_OE;
+    }
+  }
+}
+
 // This is where a byte leaves the chip: from THR (or the FIFO) straight to
 // the paced line, which gathers it with the rest. A byte the line cannot
 // take now stays where it is, so THRE stays clear until a later pump.
-bool Uart16550::transmit() {
-  const bool had_bytes = !tx_.empty();
-  if (!had_bytes) return false;
+inline bool Uart16550::transmit() {
+  if (tx_.empty()) return false;
   if (loopback()) {
-    while (!tx_.empty()) {
-      if (rx_.count < rx_capacity()) {
-        rx_.push(tx_.pop());
-      } else {
-        tx_.pop();
-        lsr_errors_ |= LSR_OE;
-      }
-    }
+    loop_back();
   } else if (PacedLine* connected = line()) {
     while (!tx_.empty() && connected->put(tx_.bytes[tx_.head])) tx_.pop();
   } else {

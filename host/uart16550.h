@@ -39,6 +39,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/pic8259.h"
+
 namespace host {
 
 class PacedLine;
@@ -98,22 +100,13 @@ constexpr uint32_t kBaseRate = 115200;
 constexpr unsigned kFifoSize = 16;
 }  // namespace uart
 
-// What a chip's interrupt output is wired to (on a PC, through the bus, an
-// input of the interrupt controller): told each change of its level.
-class InterruptWire {
- public:
-  virtual void drive(int port, bool level) = 0;
-
- protected:
-  ~InterruptWire() = default;
-};
-
 class Uart16550 {
  public:
   // The chip of COM port `port` (0 = COM1); its line is looked up at each
   // pump point, so a line that opens later or closes at hang-up is seen.
-  // Its interrupt output drives `wire` (none: it is only read with irq()).
-  explicit Uart16550(int port, InterruptWire* wire = nullptr);
+  // Its interrupt output drives `irq_line` (none: it is only read with
+  // irq()).
+  explicit Uart16550(int port, IrqLine* irq_line = nullptr);
 
   // The power-on state. Touches no line and no host service.
   void reset();
@@ -134,7 +127,7 @@ class Uart16550 {
 
   // The interrupt request as it reaches the bus: a cause is pending and
   // OUT2 is set (outside loop-back). Kept up to date by every change, and
-  // each change is passed down the wire.
+  // each change drives the interrupt line.
   bool irq() const { return irq_; }
   int port() const { return port_; }
 
@@ -181,6 +174,7 @@ class Uart16550 {
   void drive_modem_outputs();
   // Moves bytes out of THR or the FIFO; true when one moved.
   bool transmit();
+  void loop_back();
   void receive_from_staging();
   void pull_line();
   void drop_received();
@@ -188,7 +182,7 @@ class Uart16550 {
   void apply_rate();
 
   const int port_;
-  InterruptWire* const wire_;
+  IrqLine* const irq_line_;
 
   // Registers.
   uint8_t rbr_ = 0;  // last byte read, as the holding register keeps it
@@ -229,7 +223,7 @@ inline void Uart16550::update_irq() {
   const bool level = pending && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
   if (level == irq_) return;
   irq_ = level;
-  if (wire_ != nullptr) wire_->drive(port_, level);
+  if (irq_line_ != nullptr) irq_line_->drive(static_cast<uint8_t>(1u << port_), level);
 }
 
 }  // namespace host
