@@ -52,6 +52,8 @@ class PacedLine final : public Line {
   // device, the tests' lines).
   static constexpr size_t kSendMark = kSerialBatch;
   static constexpr size_t kHoldBytes = kBatchesHeld * kSendMark;
+  // How often put() offers a refused line the bytes again.
+  static constexpr size_t kRetryStride = 512;
 
   // Forwards to `target` (null: nothing connected) from a clean state,
   // batching as the target asks.
@@ -79,11 +81,21 @@ class PacedLine final : public Line {
 
   // One byte, as the UART model sends them: true when taken. Inline, since
   // it runs for every byte the internal driver sends.
+  //
+  // Below the mark the byte only joins the held ones. Above it (the line
+  // refused part of the last send) write() is asked once every
+  // kRetryStride bytes, and tries the line again no more than once a
+  // millisecond: a clock read for every byte would cost more than the byte.
   bool put(uint8_t byte) {
-    if (target_ == nullptr || count_ + 1 >= mark_ || head_ + count_ >= bytes_.size()) return write(&byte, 1) == 1;
-    bytes_[head_ + count_++] = byte;
-    written_since_look_ = true;
-    return true;
+    const size_t end = head_ + count_;
+    if (target_ != nullptr && end < bytes_.size() &&
+        (count_ + 1 < mark_ || (refused_ && count_ % kRetryStride != 0))) {
+      bytes_[end] = byte;
+      ++count_;
+      written_since_look_ = true;
+      return true;
+    }
+    return write(&byte, 1) == 1;
   }
 
   size_t read(uint8_t* buffer, size_t size) override;

@@ -188,6 +188,13 @@ void Uart16550::pump() {
   update_irq();
 }
 
+void Uart16550::set_irq(bool level) {
+  irq_ = level;
+  if (irq_line_ != nullptr) irq_line_->drive(static_cast<uint8_t>(1u << port_), level);
+}
+
+// The pending cause of highest priority: line status, received data (or
+// the character time-out), THR empty, modem status.
 uint8_t Uart16550::interrupt_id() const {
   uint8_t cause = IIR_NO_INT;
   if ((ier_ & IER_ELSI) && lsr_errors_) {

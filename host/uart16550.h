@@ -168,6 +168,7 @@ class Uart16550 {
 
   void first_touch();
   void update_irq();
+  void set_irq(bool level);
   uint8_t interrupt_id() const;
   void refresh_modem_inputs();
   uint8_t modem_inputs();
@@ -221,9 +222,7 @@ inline void Uart16550::update_irq() {
   // In loop-back the OUT2 pin is held inactive, which on a PC disconnects
   // the chip from its interrupt line.
   const bool level = pending && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
-  if (level == irq_) return;
-  irq_ = level;
-  if (irq_line_ != nullptr) irq_line_->drive(static_cast<uint8_t>(1u << port_), level);
+  if (level != irq_) set_irq(level);
 }
 
 }  // namespace host
