@@ -11,6 +11,7 @@
 #include "door/base/base.h"
 #include "door/base/control_block.h"
 #include "door/base/library_state.h"
+#include "door/base/upward.h"
 #include "door/kernel/chat.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/program.h"
@@ -144,6 +145,7 @@ bool custom_key(uint16_t key) {
   for (int i = 0; i < count; ++i) {
     if (kx_control.custom_keys[i] == 0 || kx_control.custom_keys[i] != key) continue;
     kx_control.last_custom_key = key;
+    catch_up_screen();  // the application finds the screen as it wrote it
     if (kx_control.active_status_drawer) kx_control.active_status_drawer(kDrawerCustomKey);
     if (kx_control.custom_key_functions[i]) kx_control.custom_key_functions[i]();
     return true;
@@ -152,7 +154,10 @@ bool custom_key(uint16_t key) {
 }
 
 void pass_to_input(uint16_t key) {
-  if (kx_control.local_key_hook) kx_control.local_key_hook(key);
+  if (kx_control.local_key_hook) {
+    catch_up_screen();
+    kx_control.local_key_hook(key);
+  }
   if (inhibited(KX_INHIBIT_LOCAL_INPUT)) return;
   const uint8_t character = static_cast<uint8_t>(key & 0xFF);
   if (character != 0) {
@@ -177,6 +182,7 @@ Next dispatch(uint16_t key) {
 
 void run_application_hook(void (*hook)()) {
   if (hook == nullptr) return;
+  catch_up_screen();
   KernelState& k = kernel_state;
   const bool was_in_kernel = k.in_kernel;
   const bool was_in_hook = k.in_hook;

@@ -255,7 +255,10 @@ void kestrix::run_kernel_step() {
   if (k.in_kernel) return;
   k.in_kernel = true;
 
-  if (kx_control.kernel_step_hook) kx_control.kernel_step_hook();
+  if (kx_control.kernel_step_hook) {
+    catch_up_screen();  // the application finds the screen as it wrote it
+    kx_control.kernel_step_hook();
+  }
   const int64_t now_ms = host::clock().coarse_ms();
   if (!checks_due(now_ms)) {
     k.in_kernel = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/base/control_block.h"
+#include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/kernel/status.h"
 #include "door/plat/plat.h"
@@ -102,7 +103,10 @@ void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   if (!kx_control.return_on_close) host::process().hold_signals(errorlevel);
   settle_minutes();
   kx_control.baud = start_baud;
-  if (kx_control.before_close_hook) kx_control.before_close_hook();
+  if (kx_control.before_close_hook) {
+    catch_up_screen();  // the application finds the screen as it wrote it
+    kx_control.before_close_hook();
+  }
 
   HangupWindow window;
   if (hang_up) window = open_hangup_window();

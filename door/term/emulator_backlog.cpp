@@ -34,10 +34,9 @@
 // milliseconds to draw, which is the longest a reader waits for its look,
 // and the memory is taken once, at the first kept piece.
 //
-// A hook of the application's that runs inside an operation may set
-// current_attribute between a kept piece and the catch-up (to have the
-// next colour sent in full, say); its value outlives the catch-up, as it
-// would have outlived the drawing.
+// Application code that runs inside an operation (the kernel step's hook,
+// the sysop's key functions, the chat and shell hooks, the closing hook)
+// has the screen caught up before it runs, for the same reason.
 
 #include <cstdint>
 #include <vector>
@@ -62,7 +61,6 @@ struct Backlog {
   std::vector<char> bytes;
   std::vector<size_t> restarts;
   uint8_t send_files_raw;  // as it was while the bytes were kept
-  int16_t attribute_before;  // current_attribute when keeping began
 };
 
 Backlog backlog;
@@ -72,7 +70,6 @@ bool screen_unseen() { return phys_buffer != nullptr && !host::console().screen_
 void start_keeping() {
   if (backlog.bytes.capacity() == 0) backlog.bytes.reserve(kKeptLimit + 1);
   backlog.send_files_raw = kx_control.send_files_raw;
-  backlog.attribute_before = kx_control.current_attribute;
   screen_behind = true;
 }
 
@@ -112,7 +109,6 @@ void kestrix::draw_kept_output() {
   // the screen up to date rather than come back here.
   screen_behind = false;
   const uint8_t send_files_raw = kx_control.send_files_raw;
-  const int16_t attribute_set_since = kx_control.current_attribute;
   kx_control.send_files_raw = backlog.send_files_raw;
   {
     const scrn::BeepsMuted muted;  // a beep now would be a beep too late
@@ -127,7 +123,6 @@ void kestrix::draw_kept_output() {
     draw_piece(from, end);
   }
   kx_control.send_files_raw = send_files_raw;
-  if (attribute_set_since != backlog.attribute_before) kx_control.current_attribute = attribute_set_since;
   backlog.bytes.clear();
   backlog.restarts.clear();
 }

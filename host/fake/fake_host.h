@@ -81,11 +81,13 @@ class FakeMultitasker : public Multitasker {
 
 // The headless console, seen by a sysop unless a test says otherwise, so
 // that the door draws at once as it does for a console on a terminal; a
-// test of the unseen screen sets `seen` to false.
+// test of the unseen screen sets `seen` to false. Counts the beeps.
 class FakeConsole : public HeadlessConsole {
  public:
   bool screen_seen() override { return seen; }
+  void beep() override { ++beeps; }
   bool seen = true;
+  int beeps = 0;
 };
 
 // Thrown by FakeProcess::exit.

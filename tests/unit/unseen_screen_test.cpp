@@ -227,6 +227,46 @@ TEST(UnseenScreen, OutputPastTheLimitIsDrawnInTurnAndNothingIsLost) {
   expect_same_both_ways(actions, "a megabyte and a half");
 }
 
+// A beep kept with its text went unheard when it was written: drawing it
+// later, for a console that has just attached, beeps nothing.
+TEST(UnseenScreen, AKeptBeepIsNotHeardLate) {
+  for (const bool seen : {true, false}) {
+    harness::LocalSession session(nullptr, harness::Quiet::kYes);
+    session.fake.console.seen = seen;
+    kestrix::write_emulated_bytes("ring\x07", 5, false);
+    session.fake.console.seen = true;
+    session.fake.video.shown_page();
+    EXPECT_EQ(session.fake.console.beeps, seen ? 1 : 0) << (seen ? "seen" : "unseen");
+    EXPECT_EQ(phys_column, 4) << "the bell moved nothing";
+  }
+}
+
+// An application's hook that runs while a display runs (here the kernel
+// step's, before each line) finds the screen drawn, and what it sets
+// (current_attribute, to have the next colour sent in full) stays set as
+// when every line is drawn at once.
+bool hook_found_screen_behind = false;
+
+TEST(UnseenScreen, AnApplicationHookFindsTheScreenDrawn) {
+  const fs::path file = fs::path(KESTRIX_TEST_DATA) / "art/wwiv/gfiles/lpsearch.ans";
+  int16_t after[2];
+  for (const bool seen : {true, false}) {
+    harness::LocalSession session(nullptr, harness::Quiet::kYes);
+    session.fake.console.seen = seen;
+    kx_control.more_prompts_on = 0;
+    hook_found_screen_behind = false;
+    kx_control.kernel_step_hook = [] {
+      hook_found_screen_behind |= kestrix::screen_behind;
+      kx_control.current_attribute = -1;
+    };
+    ASSERT_EQ(kx_show_file(file.c_str()), 1);
+    kx_control.kernel_step_hook = nullptr;
+    EXPECT_FALSE(hook_found_screen_behind);
+    after[seen ? 0 : 1] = kx_control.current_attribute;
+  }
+  EXPECT_EQ(after[0], after[1]);
+}
+
 // Through the public operations: a display file and kx_write_emulated
 // return with the screen up to date, so the application finds it drawn.
 TEST(UnseenScreen, PublicOperationsReturnWithTheScreenDrawn) {
