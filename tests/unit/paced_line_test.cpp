@@ -95,6 +95,31 @@ TEST_F(PacedLineTest, ARefusingLineIsTriedAgainAMillisecondOn) {
   EXPECT_EQ(line.written.size(), PacedLine::kHoldBytes) << "discarded, not sent";
 }
 
+// The UART model puts one byte at a time: past a send the line took only
+// part of, the bytes keep gathering and the line is offered them again a
+// millisecond on, within a stride of bytes, all in order.
+TEST_F(PacedLineTest, BytesPutPastAPartSendAreOfferedAgainAMillisecondOn) {
+  const size_t half = PacedLine::kSendMark / 2;
+  line.room = half;
+  std::string sent;
+  const auto put = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      sent += static_cast<char>('a' + sent.size() % 26);
+      ASSERT_TRUE(paced.put(static_cast<uint8_t>(sent.back())));
+    }
+  };
+  put(PacedLine::kSendMark);
+  EXPECT_EQ(line.written.size(), half) << "half went at the mark";
+  line.room = SIZE_MAX;
+  put(4 * PacedLine::kRetryStride);
+  EXPECT_EQ(line.written.size(), half) << "not tried again in the same millisecond";
+  host.clock.advance_ms(1);
+  put(PacedLine::kRetryStride);
+  EXPECT_GT(line.written.size(), half) << "tried again a millisecond on";
+  paced.hand_on();
+  EXPECT_EQ(line.written, sent);
+}
+
 // While output flows, carrier, CTS, input and what the line holds are asked
 // once a millisecond; without output, and after look_afresh(), every time.
 TEST_F(PacedLineTest, TheLineIsLookedAtOnceAMillisecondWhileOutputFlows) {

@@ -130,6 +130,22 @@ TEST_F(BusTest, NoDeliveryWhileMaskedOrWithoutOut2) {
   EXPECT_EQ(g_log.received, "zz");
 }
 
+// COM1 and COM3 share IRQ 4: the request stands while either drives it.
+TEST_F(BusTest, UartsOnOneIrqLineShareIt) {
+  constexpr uint16_t kCom3 = 0x3E8;
+  bus.disable();  // requests are looked at, not delivered
+  const auto irq4_requested = [&] { return (bus.pics().master().irr() & 0x10) != 0; };
+  for (const uint16_t base : {kCom1, kCom3}) bus.outp(base + 4, 0x0B);  // OUT2 on
+  bus.outp(kCom1 + 1, 0x02);  // THR empty: COM1 raises its output
+  EXPECT_TRUE(irq4_requested());
+  bus.outp(kCom3 + 1, 0x02);
+  bus.outp(kCom1 + 1, 0x00);
+  EXPECT_TRUE(irq4_requested()) << "COM3 still drives it";
+  bus.outp(kCom3 + 1, 0x00);
+  EXPECT_FALSE(irq4_requested()) << "neither does";
+  bus.enable();
+}
+
 TEST_F(BusTest, TransmitInterruptsMoveABlockInFewWrites) {
   for (int i = 0; i < 3000; ++i) g_log.to_send += static_cast<char>('0' + i % 10);
   set_up_com1(0x03);

@@ -206,6 +206,18 @@ TEST_F(UartTest, ReceiverTakesNothingFromTheLineUntilEnabled) {
   EXPECT_EQ(read_bytes(1), "k");
 }
 
+// A handler reads LSR for every byte it sends; with the receive interrupt
+// on, that read does not ask the line: bytes arrive at pump points.
+TEST_F(UartTest, WithTheReceiveInterruptOnBytesArriveAtPumpPoints) {
+  out(IER, IER_ERBFI);
+  line.feed("ab");
+  EXPECT_FALSE(in(LSR) & LSR_DR);
+  EXPECT_EQ(line.reads, 0);
+  uart.pump();
+  EXPECT_TRUE(in(LSR) & LSR_DR);
+  EXPECT_EQ(read_bytes(2), "ab");
+}
+
 // A byte leaves the chip at once for the port's paced line, which gathers
 // it with the rest until the bus hands the batch on.
 TEST_F(UartTest, TransmittedBytesGatherInThePacedLine) {
