@@ -42,6 +42,9 @@ namespace host {
 class PcBus : public Bus {
  public:
   PcBus();
+  // The chips hold their interrupt lines, which hold the controller.
+  PcBus(const PcBus&) = delete;
+  PcBus& operator=(const PcBus&) = delete;
 
   uint8_t inp(uint16_t port) override;
   void outp(uint16_t port, uint8_t value) override;
