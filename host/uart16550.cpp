@@ -10,6 +10,24 @@ namespace host {
 
 using namespace uart;
 
+// Out of line: the level changes at two accesses in three of a sending
+// handler, and update_irq() stays small enough to be inlined at all of them.
+void Uart16550::set_irq(bool level) {
+  irq_ = level;
+  if (irq_line_ != nullptr) irq_line_->drive(static_cast<uint8_t>(1u << port_), level);
+}
+
+// Any enabled cause drives the output; which one IIR names is worked out
+// when IIR is read.
+inline void Uart16550::update_irq() {
+  const bool pending = ((ier_ & IER_ELSI) && lsr_errors_) || ((ier_ & IER_ERBFI) && !rx_.empty()) ||
+                       ((ier_ & IER_ETBEI) && thr_ipending_) || ((ier_ & IER_EDSSI) && (msr_ & MSR_DELTAS));
+  // In loop-back the OUT2 pin is held inactive, which on a PC disconnects
+  // the chip from its interrupt line.
+  const bool level = pending && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
+  if (level != irq_) set_irq(level);
+}
+
 Uart16550::Uart16550(int port, IrqLine* irq_line) : port_(port), irq_line_(irq_line) { reset(); }
 
 void Uart16550::reset() {
@@ -188,14 +206,9 @@ void Uart16550::pump() {
   update_irq();
 }
 
-void Uart16550::set_irq(bool level) {
-  irq_ = level;
-  if (irq_line_ != nullptr) irq_line_->drive(static_cast<uint8_t>(1u << port_), level);
-}
-
 // The pending cause of highest priority: line status, received data (or
 // the character time-out), THR empty, modem status.
-uint8_t Uart16550::interrupt_id() const {
+inline uint8_t Uart16550::interrupt_id() const {
   uint8_t cause = IIR_NO_INT;
   if ((ier_ & IER_ELSI) && lsr_errors_) {
     cause = IIR_RLSI;

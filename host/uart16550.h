@@ -213,16 +213,4 @@ class Uart16550 {
   bool line_known_ = false;
 };
 
-// Any enabled cause drives the output; which one IIR names is worked out
-// when IIR is read.
-inline void Uart16550::update_irq() {
-  using namespace uart;
-  const bool pending = ((ier_ & IER_ELSI) && lsr_errors_) || ((ier_ & IER_ERBFI) && !rx_.empty()) ||
-                       ((ier_ & IER_ETBEI) && thr_ipending_) || ((ier_ & IER_EDSSI) && (msr_ & MSR_DELTAS));
-  // In loop-back the OUT2 pin is held inactive, which on a PC disconnects
-  // the chip from its interrupt line.
-  const bool level = pending && (mcr_ & (MCR_OUT2 | MCR_LOOP)) == MCR_OUT2;
-  if (level != irq_) set_irq(level);
-}
-
 }  // namespace host
