@@ -231,8 +231,14 @@ constexpr uint64_t bytes_equal(uint64_t word, unsigned char byte) {
 // text, or n: the line feed always; in text mode also the carriage return
 // (dropped) and Ctrl-Z (the end of the file). Sixteen bytes at a time where
 // the processor has SSE2, else eight: lists of a hundred thousand entries
-// are read this way.
+// are read this way. In binary mode only the line feed stops a run, and the
+// C library's memchr, tuned for the processor at hand, finds it fastest
+// (display files are read so).
 inline __attribute__((always_inline)) size_t find_line_stop(const unsigned char* p, size_t n, bool text) {
+  if (!text) {
+    const void* line_feed = std::memchr(p, '\n', n);
+    return line_feed != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(line_feed) - p) : n;
+  }
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i line_feed = _mm_set1_epi8('\n');
