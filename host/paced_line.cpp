@@ -17,7 +17,10 @@ const std::string kNoLineName = "no line";
 void PacedLine::attach(Line* target) {
   target_ = target;
   mark_ = target != nullptr ? target->batch_size() : kSendMark;
-  bytes_.assign(kBatchesHeld * mark_, 0);
+  if (hold_ != kBatchesHeld * mark_) {
+    hold_ = kBatchesHeld * mark_;
+    bytes_.reset(new uint8_t[hold_]);
+  }
   head_ = count_ = 0;
   refused_ = false;
   looked_ = busy_ = written_since_look_ = false;
@@ -39,7 +42,7 @@ void PacedLine::look_if_due() {
 
 void PacedLine::send_held(int64_t now_ms) {
   if (count_ == 0) return;
-  const size_t taken = target_->write(bytes_.data() + head_, count_);
+  const size_t taken = target_->write(bytes_.get() + head_, count_);
   sent_ += taken;
   head_ += taken;
   count_ -= taken;
@@ -56,18 +59,18 @@ void PacedLine::hand_on() {
 
 size_t PacedLine::write(const uint8_t* data, size_t size) {
   if (target_ == nullptr) return size;  // nothing connected: the bytes go nowhere
-  const size_t hold = bytes_.size();
+  const size_t hold = hold_;
   if (count_ + size > hold || count_ >= mark_) {
     // A refused send is tried again a millisecond on, not at every write.
     const int64_t now = clock().coarse_ms();
     if (!refused_ || now != refused_at_ms_) send_held(now);
   }
   if (head_ + count_ + size > hold && head_ != 0) {
-    std::memmove(bytes_.data(), bytes_.data() + head_, count_);
+    std::memmove(bytes_.get(), bytes_.get() + head_, count_);
     head_ = 0;
   }
   const size_t taken = std::min(size, hold - head_ - count_);
-  std::memcpy(bytes_.data() + head_ + count_, data, taken);
+  std::memcpy(bytes_.get() + head_ + count_, data, taken);
   count_ += taken;
   written_since_look_ = true;
   if (count_ >= mark_) {

@@ -38,8 +38,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "host/line.h"
 
@@ -61,7 +61,7 @@ class PacedLine final : public Line {
   Line* target() const { return target_; }
   // Held bytes go to the line once this many have gathered.
   size_t send_mark() const { return mark_; }
-  size_t hold_bytes() const { return bytes_.size(); }
+  size_t hold_bytes() const { return hold_; }
 
   // Hands every held byte to the line (as much as it takes now).
   void hand_on();
@@ -88,7 +88,7 @@ class PacedLine final : public Line {
   // millisecond: a clock read for every byte would cost more than the byte.
   bool put(uint8_t byte) {
     const size_t end = head_ + count_;
-    if (target_ != nullptr && end < bytes_.size() &&
+    if (target_ != nullptr && end < hold_ &&
         (count_ + 1 < mark_ || (refused_ && count_ % kRetryStride != 0))) {
       bytes_[end] = byte;
       ++count_;
@@ -125,7 +125,9 @@ class PacedLine final : public Line {
 
   Line* target_ = nullptr;
   size_t mark_ = kSendMark;
-  std::vector<uint8_t> bytes_ = std::vector<uint8_t>(kHoldBytes);
+  // Left uninitialised, so an idle door's memory is not touched for it.
+  size_t hold_ = kHoldBytes;
+  std::unique_ptr<uint8_t[]> bytes_{new uint8_t[kHoldBytes]};
   size_t head_ = 0;  // oldest held byte; bytes lie in one piece from here
   size_t count_ = 0;
   uint64_t sent_ = 0;
