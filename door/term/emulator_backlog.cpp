@@ -28,16 +28,20 @@
 // A display's restart of the emulator is kept as a mark between pieces, so
 // one file after another runs behind as well.
 //
-// Bounded: at most kKeptLimit bytes and kMostRestarts restarts are kept; a
-// piece that would pass either has what was kept drawn first (a piece
-// larger than the limit is drawn at once). A megabyte is a few
-// milliseconds to draw, which is the longest a reader waits for its look,
+// Bounded: at most kKeptLimit bytes and kMostRestarts restarts are kept. A
+// piece that would pass the byte limit has the oldest kept output drawn
+// first, a quarter of the limit at least (drawing it all would hold up the
+// rest of a long display for the whole drawing); one that would pass the
+// restarts has it all drawn; one larger than the limit is drawn at once. A
+// megabyte is about 3 ms to draw, the longest a reader waits for its look,
 // and the memory is taken once, at the first kept piece.
 //
 // Application code that runs inside an operation (the kernel step's hook,
 // the sysop's key functions, the chat and shell hooks, the closing hook)
 // has the screen caught up before it runs, for the same reason.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +57,7 @@ namespace kestrix::emulator {
 namespace {
 
 constexpr size_t kKeptLimit = size_t{1} << 20;
+constexpr size_t kLeastDrawnForRoom = kKeptLimit / 4;
 constexpr size_t kMostRestarts = 1024;
 
 struct Backlog {
@@ -76,15 +81,55 @@ void start_keeping() {
 // Draws the kept text from `from` up to `to`, where a NUL stands.
 void draw_piece(size_t from, size_t to) { emulate(backlog.bytes.data() + from, to - from, false); }
 
+// Draws the kept output before `cut` and forgets it; the rest stays kept
+// and goes on from the emulator's state there, as drawing at any point
+// between two bytes gives the same screen as drawing both at once.
+void draw_front(size_t cut) {
+  std::vector<char>& bytes = backlog.bytes;
+  std::vector<size_t>& restarts = backlog.restarts;
+  // The drawing below goes through the phys_* operations, which must find
+  // the screen up to date rather than come back here.
+  screen_behind = false;
+  const uint8_t send_files_raw = kx_control.send_files_raw;
+  kx_control.send_files_raw = backlog.send_files_raw;
+  size_t restarts_drawn = 0;
+  {
+    const scrn::BeepsMuted muted;  // a beep now would be a beep too late
+    size_t from = 0;
+    for (; restarts_drawn < restarts.size() && restarts[restarts_drawn] < cut; ++restarts_drawn) {
+      draw_piece(from, restarts[restarts_drawn]);
+      state = initial_state();
+      from = restarts[restarts_drawn] + 1;
+    }
+    // The emulator wants a NUL after its text: one stands at `cut` while
+    // the last piece is drawn (past the end, there is room for it).
+    bytes.push_back('\0');
+    const char at_cut = bytes[cut];
+    bytes[cut] = '\0';
+    if (from < cut) draw_piece(from, cut);
+    bytes[cut] = at_cut;
+    bytes.pop_back();
+  }
+  kx_control.send_files_raw = send_files_raw;
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+  restarts.erase(restarts.begin(), restarts.begin() + static_cast<ptrdiff_t>(restarts_drawn));
+  for (size_t& restart : restarts) restart -= cut;
+  screen_behind = !bytes.empty();
+}
+
 }  // namespace
 
 bool keep_for_unseen_screen(const char* text, size_t length) {
   if (kx_control.send_files_raw == 0 || !screen_unseen()) return false;
-  if (screen_behind && (backlog.send_files_raw != kx_control.send_files_raw ||
-                        backlog.bytes.size() + length > kKeptLimit)) {
-    draw_kept_output();
+  if (screen_behind && backlog.send_files_raw != kx_control.send_files_raw) draw_kept_output();
+  const size_t kept = backlog.bytes.size();
+  if (screen_behind && kept + length > kKeptLimit) {
+    draw_front(std::min(kept, std::max(kept + length - kKeptLimit, kLeastDrawnForRoom)));
   }
-  if (length > kKeptLimit) return false;
+  if (length > kKeptLimit) {
+    draw_kept_output();
+    return false;
+  }
   if (!screen_behind) start_keeping();
   backlog.bytes.insert(backlog.bytes.end(), text, text + length);
   return true;
@@ -103,28 +148,7 @@ void keep_restart() {
 }  // namespace kestrix::emulator
 
 void kestrix::draw_kept_output() {
-  using namespace kestrix::emulator;
-  if (!screen_behind) return;
-  // The drawing below goes through the phys_* operations, which must find
-  // the screen up to date rather than come back here.
-  screen_behind = false;
-  const uint8_t send_files_raw = kx_control.send_files_raw;
-  kx_control.send_files_raw = backlog.send_files_raw;
-  {
-    const scrn::BeepsMuted muted;  // a beep now would be a beep too late
-    size_t from = 0;
-    for (const size_t restart : backlog.restarts) {
-      draw_piece(from, restart);
-      state = initial_state();
-      from = restart + 1;
-    }
-    const size_t end = backlog.bytes.size();
-    backlog.bytes.push_back('\0');
-    draw_piece(from, end);
-  }
-  kx_control.send_files_raw = send_files_raw;
-  backlog.bytes.clear();
-  backlog.restarts.clear();
+  if (screen_behind) emulator::draw_front(emulator::backlog.bytes.size());
 }
 
 void kestrix::discard_kept_output() {

@@ -216,13 +216,19 @@ TEST(UnseenScreen, EveryArtFileLooksTheSameKeptAndDrawnAtOnce) {
   EXPECT_EQ(files, 12);
 }
 
-// More than the kept limit: the keeping draws what it holds and goes on.
+// More than the kept limit: the keeping draws its oldest part, cut where
+// it falls (inside a sequence or an AVATAR command, say), and goes on.
 TEST(UnseenScreen, OutputPastTheLimitIsDrawnInTurnAndNothingIsLost) {
-  std::string line;
+  std::string line = "\x16\x09";  // insert mode on
   for (int i = 0; i < 60; ++i) line += "\x1b[" + std::to_string(31 + i % 7) + "m" + std::to_string(i) + " ";
-  line += "\r\n";
+  // A sequence left open at the end, which the next line's first byte ends
+  // unless a restart came between.
+  line += "\x16\x08\x05\x03\x19-\x07\x16\x01\x1e\r\n\x1b[1";
   std::vector<Action> actions;
-  for (size_t kept = 0; kept < (size_t{3} << 20) / 2; kept += line.size()) actions.push_back(draw(line));
+  for (size_t kept = 0; kept < (size_t{3} << 20) / 2; kept += line.size()) {
+    if (actions.size() % 997 == 0) actions.push_back(act(Step::kRestart));
+    actions.push_back(draw(line));
+  }
   actions.push_back(draw("the end"));
   expect_same_both_ways(actions, "a megabyte and a half");
 }
