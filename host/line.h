@@ -35,11 +35,12 @@
 
 namespace host {
 
-// How much output the door gathers before a write to a line (batch_size()):
-// a serial device takes a few kilobytes at a time at its rate; a socket or
-// a pty takes far more at once, and every write is a system call and, on a
-// local socket or pty, a wake-up of the reader.
-constexpr size_t kSerialBatch = 4096;
+// How much output the door gathers before a write to a line (batch_size()).
+// A terminal takes output a few kilobytes at a time: a serial device at its
+// rate, and a pty moves a megabyte fastest in writes of this size too. A
+// socket or pipe takes far more at once, and every write is a system call
+// and, on a local socket, a wake-up of the reader.
+constexpr size_t kTerminalBatch = 4096;
 constexpr size_t kStreamBatch = 65536;
 
 class Line {
@@ -85,7 +86,7 @@ class Line {
   // What the line is, for messages ("stdio", "/dev/ttyS0", ...).
   virtual const std::string& name() const = 0;
   // The batch the door's output should gather to before it is written.
-  virtual size_t batch_size() const { return kSerialBatch; }
+  virtual size_t batch_size() const { return kTerminalBatch; }
 };
 
 // Opens a line from its description. On failure returns null and sets

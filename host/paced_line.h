@@ -7,8 +7,8 @@
 // with two rules:
 //   - Output is gathered. write() only copies into a buffer; the bytes
 //     leave for the line when a batch of them is held (the line's
-//     batch_size(): big for sockets and ptys, a few kilobytes for a serial
-//     device), when the buffer cannot take a write, and whenever hand_on()
+//     batch_size(): big for sockets and pipes, a few kilobytes for a
+//     terminal), when the buffer cannot take a write, and whenever hand_on()
 //     asks. The buffer holds four batches. This is the one
 //     place where a byte the door sent leaves for the caller. The door's
 //     port layer asks for hand_on() before every public library operation
@@ -48,9 +48,9 @@ namespace host {
 class PacedLine final : public Line {
  public:
   static constexpr size_t kBatchesHeld = 4;
-  // The send mark and the hold of a line with the default batch (a serial
-  // device, the tests' lines).
-  static constexpr size_t kSendMark = kSerialBatch;
+  // The send mark and the hold of a line with the default batch (a
+  // terminal, the tests' lines).
+  static constexpr size_t kSendMark = kTerminalBatch;
   static constexpr size_t kHoldBytes = kBatchesHeld * kSendMark;
   // How often put() offers a refused line the bytes again.
   static constexpr size_t kRetryStride = 512;

@@ -70,7 +70,7 @@ class FakeLine : public Line {
   bool hang_up_on_dtr_low = false;
   int fd = -1;
   int child = -1;  // what child_fd() reports
-  size_t batch = kSerialBatch;  // what batch_size() reports
+  size_t batch = kTerminalBatch;  // what batch_size() reports
 
   // What the door did.
   std::string written;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/caller_terminal.h"
 #include "host/console.h"
@@ -56,16 +55,6 @@ int64_t monotonic_ms() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// A terminal that is no pseudo-terminal is a serial device (or a console),
-// which takes output a few kilobytes at a time. One whose name cannot be
-// found counts as one.
-bool serial_terminal(int fd) {
-  if (!isatty(fd)) return false;
-  char name[64];
-  if (ttyname_r(fd, name, sizeof name) != 0) return true;
-  return std::strncmp(name, "/dev/pts/", 9) != 0 && std::strcmp(name, "/dev/ptmx") != 0;
-}
-
 // The console draws on standard input and output; a line on the same
 // terminal must have it to itself.
 bool console_terminal(int fd) {
@@ -85,7 +74,7 @@ StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, boo
       telnet_(telnet) {
   socket_ = is_socket(read_fd_);
   write_is_terminal_ = isatty(write_fd_) == 1;
-  batch_ = serial_terminal(write_fd_) ? kSerialBatch : kStreamBatch;
+  batch_ = write_is_terminal_ ? kTerminalBatch : kStreamBatch;
   write_may_raise_sigpipe_ = may_raise_sigpipe(write_fd_);
   register_line(this);
   if (telnet_) {

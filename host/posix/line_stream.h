@@ -35,8 +35,8 @@
 //   - A terminal descriptor is put into raw mode (line_raw_mode.h); the
 //     console goes headless first when the terminal is the console's own.
 //   - Output is best gathered in big batches (batch_size()), except for a
-//     terminal that is no pseudo-terminal: a serial device, whose driver
-//     takes a few kilobytes at a time.
+//     terminal (a serial device or a pty), whose driver takes a few
+//     kilobytes at a time.
 // Kinds add what they have on top: modem wires (line_serial.cpp), a pty's
 // other end (line_pty.h).
 #pragma once

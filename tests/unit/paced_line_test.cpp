@@ -57,7 +57,7 @@ TEST_F(PacedLineTest, AFullBatchGoesWithoutBeingAsked) {
   EXPECT_EQ(line.writes, 1);
 }
 
-// A socket or pty asks for bigger batches than a serial device: the
+// A socket or pipe asks for bigger batches than a terminal: the
 // output is gathered to the line's own batch, and four of them are held.
 TEST_F(PacedLineTest, OutputIsGatheredToTheLinesBatch) {
   line.batch = kStreamBatch;
