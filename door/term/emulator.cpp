@@ -6,9 +6,13 @@
 // sees. Each byte goes first to the escape parser and then to the command
 // machine (emulator_ansi.cpp, emulator_avatar.cpp); afterwards it is sent
 // on to the caller when forwarding is on for it. The state persists between
-// calls (emulator_internal.h), so a sequence may arrive in pieces.
+// calls (emulator_internal.h), so a sequence may arrive in pieces. Text
+// for the local screen alone may be kept rather than drawn while nobody
+// sees the screen (emulator_backlog.cpp); everything else finds the screen
+// caught up first.
 //
-// Offers: kx_write_emulated, kx_write_emulated_char, emulator_reset.
+// Offers: kx_write_emulated, kx_write_emulated_char, write_emulated_bytes,
+// emulator_reset; emulate (emulator_internal.h).
 
 #include "door/com/com.h"
 #include "door/term/emulator.h"
