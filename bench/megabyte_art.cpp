@@ -1,8 +1,12 @@
 #include "bench/megabyte_art.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 namespace bench_art {
 namespace {
@@ -32,9 +36,15 @@ const std::string& megabyte_art_file(size_t* size) {
     std::string content;
     while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
     const std::string path = (std::filesystem::temp_directory_path() / "kestrix_bench_art.ANS").string();
-    std::ofstream(path, std::ios::binary) << content;
+    // Every benchmark process on the machine shares the file: it is written
+    // under a name of this process's own and renamed into place, so a door
+    // reading it in another process never sees it cut short.
+    const std::string own = path + "." + std::to_string(getpid());
+    std::ofstream(own, std::ios::binary) << content;
     bytes = content.size();
-    return path;
+    std::error_code error;
+    std::filesystem::rename(own, path, error);
+    return error ? own : path;
   }();
   *size = bytes;
   return name;
