@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/megabyte_art.h"
+#include "door/base/upward.h"
 #include "door/kestrix.h"
 #include "door/term/emulator.h"
 #include "tests/harness/fake_session.h"
@@ -65,6 +66,10 @@ void BM_CatchUpMegabyte(benchmark::State& state) {
       from = end;
     }
     state.ResumeTiming();
+    if (!kestrix::screen_behind) {
+      state.SkipWithError("nothing was kept");  // timing nothing would run for ever
+      break;
+    }
     kestrix::draw_kept_output();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
