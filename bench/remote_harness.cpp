@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -301,15 +302,19 @@ double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::s
 
   caller.start([&count](PtyCaller& self) { count.drain(self); });
   const char* argv[] = {"cat", file.c_str(), nullptr};
-  const pid_t child = fork();
-  if (child == 0) {
-    // Async-signal-safe calls only: the parent has threads.
-    dup2(slave, STDOUT_FILENO);
-    execv("/bin/cat", const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  if (child < 0) {
-    *error = "cannot fork";
+  // Spawned, not forked: a fork marks every page of this process
+  // copy-on-write, and the door's next run would pay a page fault for each
+  // page of its buffers it writes, which a door that forks nothing never
+  // does.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, "/bin/cat", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    *error = "cannot start cat";
+    caller.stop();
     ::close(slave);
     return -1;
   }
