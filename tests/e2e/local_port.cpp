@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace e2e {
@@ -41,6 +42,14 @@ int connect_to_local_port(int port, int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
+}
+
+std::string wait_until_listening(int port) {
+  // A listening socket's line in /proc/net/tcp: local 0100007F:PORT (hex),
+  // remote 00000000:0000, state 0A.
+  char entry[64];
+  std::snprintf(entry, sizeof entry, "0100007F:%04X 00000000:0000 0A", port);
+  return std::string("until grep -q '") + entry + "' /proc/net/tcp; do sleep 0.05; done; ";
 }
 
 }  // namespace e2e

@@ -74,9 +74,9 @@ std::vector<std::string> local_screen_of(const std::string& art) {
 
 // Calls the door in `directory` (started by `door_command`, which must end
 // by writing door.exit) with telnet from the pane.
-void call_with_telnet(TmuxPane& pane, const std::string& directory, const std::string& door_command) {
+void call_with_telnet(TmuxPane& pane, int port, const std::string& directory, const std::string& door_command) {
   pane.type("(cd " + directory + " && " + door_command + "; echo DOOR-EXIT=$? > door.exit) &\n");
-  pane.type("sleep 0.3; clear; telnet 127.0.0.1 $PORT\n");
+  pane.type(wait_until_listening(port) + "clear; telnet 127.0.0.1 $PORT\n");
 }
 
 TEST(Utf8TelnetCaller, SeesTheDenialBoxAndTheArtAsABbsTerminalShowsThem) {
@@ -110,7 +110,7 @@ TEST(Utf8TelnetCaller, SeesTheDenialBoxAndTheArtAsABbsTerminalShowsThem) {
     TmuxPane pane(80, 25, kUtf8Pane);
     ASSERT_TRUE(pane.started());
     pane.type("PORT=" + std::to_string(port) + "\n");
-    call_with_telnet(pane, bbs.path(),
+    call_with_telnet(pane, port, bbs.path(),
                      "KESTRIX_CONSOLE=none KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + " " +
                          tarnwell_path() + " TARNWELL.CFG 2>/dev/null");
     // From the top row, as the local screen has it: the clear homed the
@@ -137,7 +137,7 @@ TEST(Utf8TelnetCaller, TypedLettersReachReadLineAsCodePage437) {
   ASSERT_TRUE(pane.started());
   const std::string out = pane.directory() + "/line.hex";
   pane.type("PORT=" + std::to_string(port) + "\n");
-  call_with_telnet(pane, pane.directory(),
+  call_with_telnet(pane, port, pane.directory(),
                    "KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + " " + READ_LINE_DOOR_PATH + " " +
                        out + " 2>/dev/null");
   ASSERT_TRUE(wait_until([&] { return pane.capture(false).find("Type a line:") != std::string::npos; }, 15000))

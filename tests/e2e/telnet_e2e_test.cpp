@@ -47,7 +47,7 @@ TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
     // The door waits for its caller in the background; the pane is the caller.
     pane.type("(cd " + bbs.path() + " && KESTRIX_CONSOLE=none KESTRIX_COM1=" + listen + " " + tarnwell_path() +
               " TARNWELL.CFG; echo DOOR-EXIT=$? > door.exit) &\n");
-    pane.type("sleep 0.3; telnet 127.0.0.1 " + std::to_string(port) + "\n");
+    pane.type(wait_until_listening(port) + "telnet 127.0.0.1 " + std::to_string(port) + "\n");
     ASSERT_TRUE(wait_until([&] { return pane.capture(false, 50).find(c.shown) != std::string::npos; }, 15000))
         << pane.capture(false, 50);
     ASSERT_TRUE(wait_until([&] { return bbs.exists("door.exit") && !bbs.read("door.exit").empty(); }, 15000));
