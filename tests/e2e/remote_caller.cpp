@@ -26,6 +26,7 @@ RemoteCaller::RemoteCaller() {
   // caller's side open, or hanging up would not show.
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   slave_path_ = ptsname(master_);
+  slave_hold_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   // The caller's terminal passes bytes as they are.
   termios raw{};
   if (tcgetattr(master_, &raw) == 0) {
@@ -40,6 +41,7 @@ RemoteCaller::~RemoteCaller() {
     kill(door_, SIGKILL);
     waitpid(door_, nullptr, 0);
   }
+  if (slave_hold_ >= 0) close(slave_hold_);
 }
 
 void RemoteCaller::start_door(const std::string& directory, const std::vector<std::string>& environment) {

@@ -44,6 +44,11 @@ class RemoteCaller {
 
   int master_ = -1;
   std::string slave_path_;
+  // The slave, held until the door is gone: while any end of the pty is
+  // open its number stays this caller's, so a door that opens its line by
+  // path after an early hang-up finds a hung-up line, never the terminal
+  // of another test (a tmux pane) that the number went to.
+  int slave_hold_ = -1;
   pid_t door_ = -1;
   int exit_code_ = -1;
   std::string received_;
