@@ -27,8 +27,9 @@ std::string art_without_sauce(const char* relative) {
 
 }  // namespace
 
-const std::string& megabyte_art_file(size_t* size) {
+const std::string& megabyte_art_file(size_t* size, size_t* sent) {
   static size_t bytes = 0;
+  static size_t bytes_sent = 0;
   static const std::string name = [] {
     const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
                                art_without_sauce("wwiv/gfiles/lpsearch.ans") +
@@ -42,11 +43,16 @@ const std::string& megabyte_art_file(size_t* size) {
     const std::string own = path + "." + std::to_string(getpid());
     std::ofstream(own, std::ios::binary) << content;
     bytes = content.size();
+    bytes_sent = bytes;
+    for (size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at) {
+      if (at == 0 || content[at - 1] != '\r') ++bytes_sent;
+    }
     std::error_code error;
     std::filesystem::rename(own, path, error);
     return error ? own : path;
   }();
   *size = bytes;
+  if (sent != nullptr) *sent = bytes_sent;
   return name;
 }
 

@@ -9,7 +9,9 @@
 namespace bench_art {
 
 // Writes the file once per process and returns its name; *size is 0 when
-// the art is missing.
-const std::string& megabyte_art_file(size_t* size);
+// the art is missing. *sent (when given) is how many bytes a door sends
+// for it: the file with a carriage return before each bare line feed,
+// which the door mends in ANSI files.
+const std::string& megabyte_art_file(size_t* size, size_t* sent = nullptr);
 
 }  // namespace bench_art

@@ -360,7 +360,7 @@ double thread_cpu_seconds() {
 }
 
 DisplayRun::DisplayRun(benchmark::State& state, Driver driver, CallerKind kind) : caller_(kind) {
-  file_ = &bench_art::megabyte_art_file(&size_);
+  file_ = &bench_art::megabyte_art_file(&size_, &sent_size_);
   if (size_ == 0) {
     state.SkipWithError("the art files were not found");
     return;

@@ -191,11 +191,14 @@ class DisplayRun {
   bool ok() const { return door_ != nullptr; }
   const std::string& file() const { return *file_; }
   size_t size() const { return size_; }
+  // What the door sends for the file (its bare line feeds mended).
+  size_t sent_size() const { return sent_size_; }
   ByteCount& count() { return count_; }
 
  private:
   const std::string* file_ = nullptr;
   size_t size_ = 0;
+  size_t sent_size_ = 0;
   ByteCount count_;  // outlives the caller's thread, which fills it
   PtyCaller caller_;
   std::unique_ptr<RemoteDoor> door_;
@@ -208,8 +211,9 @@ class DisplayRun {
 // is not), or a negative number with *error set.
 double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::string* error);
 
-// Shows `file` (`size` bytes) to the caller counted by `count`, which has
-// received `*expected` bytes so far (advanced by `size`), and waits in the
+// Shows `file` to the caller counted by `count`, which has received
+// `*expected` bytes so far (advanced by `size`, what the door sends for the
+// file: DisplayRun::sent_size), and waits in the
 // idle wait until it has all of them: the seconds from the first byte at
 // the caller to the newest, timed as cat_seconds times cat, or a negative
 // number with *error set.

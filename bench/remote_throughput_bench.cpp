@@ -54,7 +54,7 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver, CallerKind kind) 
     }
     cat_seconds_sum += cat_run;
 
-    const double seconds = bench_remote::show_file_seconds(file, size, count, &expected, &error);
+    const double seconds = bench_remote::show_file_seconds(file, run.sent_size(), count, &expected, &error);
     if (seconds < 0) {
       state.SkipWithError(error.c_str());
       break;
@@ -63,14 +63,15 @@ void BM_RemoteShowFile(benchmark::State& state, Driver driver, CallerKind kind) 
     door_seconds += seconds;
   }
   state.SetBytesProcessed(static_cast<int64_t>(count.received()));
-  const auto megabytes_per_second = [expected](double seconds) {
-    return seconds > 0 ? static_cast<double>(expected) / seconds / 1e6 : 0;
+  // Each side's rate in the bytes it put on the line; the ratio is of the
+  // times, so the door's mended line feeds count against it.
+  const auto megabytes_per_second = [](uint64_t bytes, double seconds) {
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
   };
-  const double door_rate = megabytes_per_second(door_seconds);
-  const double cat_rate = megabytes_per_second(cat_seconds_sum);
-  state.counters["door_MB/s"] = door_rate;
-  state.counters["cat_MB/s"] = cat_rate;
-  state.counters["door/cat_x"] = door_rate > 0 ? cat_rate / door_rate : 0;
+  const uint64_t runs = state.iterations();
+  state.counters["door_MB/s"] = megabytes_per_second(expected, door_seconds);
+  state.counters["cat_MB/s"] = megabytes_per_second(runs * size, cat_seconds_sum);
+  state.counters["door/cat_x"] = cat_seconds_sum > 0 ? door_seconds / cat_seconds_sum : 0;
   state.counters["limit_door/cat_x"] = driver == Driver::kFossil && kind == CallerKind::kTcp ? kFossilTcpLimit : 0;
 }
 
