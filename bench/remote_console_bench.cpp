@@ -59,7 +59,7 @@ class SocketConsole : public host::HeadlessConsole {
   void refresh() override { served_.refresh(); }
   void poll_keys(host::Keyboard& keyboard) override { served_.poll_keys(keyboard); }
   void stop() override { served_.stop(); }
-  bool screen_seen() override { return served_.attached(); }
+  bool screen_seen() override { return false; }  // as a headless door's terminal console
   bool backed_up() const { return served_.backed_up(); }
 
  private:

@@ -18,10 +18,13 @@
 // on a Unix-domain socket that `tarnwell --attach` fills with a terminal of
 // its own (console_server.h); the door never waits for it.
 //
-// screen_seen() tells the door whether anyone can see the page now. While
-// nobody can, the door may keep what it would draw and draw it only when
-// the page is read (Video::set_catch_up); a console that starts showing
-// the page reads it first, so it never shows a page that runs behind.
+// screen_seen() tells the door whether a terminal shows the page as it is
+// drawn. While none does, the door may keep what it would draw and draw it
+// only when the page is read (Video::set_catch_up); a console that starts
+// showing the page reads it first, so it never shows a page that runs
+// behind. An attached console is such a reader: kept output still tells it
+// the page changed (video_touched), and each page it sends reads the page
+// through the catch-up, so one that stops reading costs no drawing.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +71,8 @@ class Console {
   // Never touch a terminal (for example when it is the caller's line).
   virtual void set_headless() = 0;
   virtual bool headless() = 0;
-  // Someone may be looking at the page: a terminal, or an attached console.
+  // A terminal shows the page as it is drawn (an attached console reads it
+  // when it sends a page, see above).
   virtual bool screen_seen() = 0;
   // A descriptor that becomes readable when the sysop types, for the idle
   // wait; -1 when there is none.

@@ -1,8 +1,8 @@
 // The unseen screen: output kept for a local screen that nobody sees, and
 // drawn when someone looks.
 //
-// A door without a terminal and without an attached console draws its
-// display files on a page that no one may ever read; drawing it costs the
+// A door without a terminal draws its display files on a page that no one
+// may ever read, or that an attached console reads a page at a time; drawing it costs the
 // door a third of its time to the caller. So while the console says the
 // screen is unseen, the terminal emulator keeps what it would draw and
 // draws it all at once, exactly as it would have drawn it piece by piece,
@@ -52,6 +52,7 @@
 #include "door/term/emulator_internal.h"
 #include "host/console.h"
 #include "host/host.h"
+#include "host/video.h"
 
 namespace kestrix::emulator {
 namespace {
@@ -132,6 +133,9 @@ bool keep_for_unseen_screen(const char* text, size_t length) {
   }
   if (!screen_behind) start_keeping();
   backlog.bytes.insert(backlog.bytes.end(), text, text + length);
+  // An attached console hears that the page changed; the page it sends
+  // when one is due reads it through the catch-up.
+  host::video().touched();
   return true;
 }
 

@@ -125,7 +125,7 @@ class TerminalConsole final : public Console {
   }
 
   // A suspended terminal repaints from the page when it comes back.
-  bool screen_seen() override { return running() || served_.attached(); }
+  bool screen_seen() override { return running(); }
 
   int input_fd() override { return running() ? STDIN_FILENO : -1; }
 
