@@ -23,6 +23,7 @@ struct upward_calls {
   void (*end_session)(uint8_t errorlevel, uint8_t hang_up);  // kx_close_session
   void (*kernel_step)();                                    // the kernel's step
   bool (*kernel_step_running)();                            // a kernel step is under way
+  bool (*kernel_step_has_news)();                           // a step now would check something
   void (*log_critical_error)(const char* line);             // a start-up error into the log
   void (*draw_kept_output)();  // the emulator's kept output onto the screen
 };
@@ -49,6 +50,11 @@ inline void ensure_session() {
 
 // True while a kernel step runs; kx_poll then returns at once.
 inline bool kernel_step_running() { return upward.kernel_step_running(); }
+
+// False while the kernel step, whatever the output since its last checks,
+// would find nothing new: a loop that sends may then leave it out and
+// gather what it sends until it is true (the display's lines do).
+inline bool kernel_step_has_news() { return upward.kernel_step_has_news(); }
 
 // Ends the session from below (the kernel's endings, a sysop code on the
 // local screen); does not return unless return_on_close is set.

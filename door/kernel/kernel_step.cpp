@@ -170,6 +170,14 @@ StepInputs step_inputs() {
           next_minute_time};
 }
 
+// Whether anything but the output may be new since the last checks (the
+// list below, less its first item).
+bool news_since_checks(int64_t now_ms) {
+  const LastChecks& last = kernel_state.last_checks;
+  return !last.done || now_ms != last.at_ms || cpu_yields != last.yields || host::keyboard().holds_keys() ||
+         !(step_inputs() == last.inputs);
+}
+
 // Whether this step has anything to check. While a door sends, the paced
 // line below both drivers looks at the line once a millisecond and answers
 // carrier and input from that look in between, and nothing the checks time
@@ -184,9 +192,7 @@ StepInputs step_inputs() {
 //   - a field the checks act on changed (the application turned the status
 //     line on, took minutes away, set an inactivity limit...).
 bool checks_due(int64_t now_ms) {
-  const LastChecks& last = kernel_state.last_checks;
-  return !last.done || now_ms != last.at_ms || port_sends == last.sends || cpu_yields != last.yields ||
-         host::keyboard().holds_keys() || !(step_inputs() == last.inputs);
+  return port_sends == kernel_state.last_checks.sends || news_since_checks(now_ms);
 }
 
 void note_checks(int64_t at_ms) {
@@ -247,6 +253,10 @@ using namespace kestrix;
 using namespace kestrix::kernel;
 
 bool kestrix::in_kernel_step() { return kernel_state.in_kernel; }
+
+bool kestrix::news_for_kernel_step() {
+  return kx_control.kernel_step_hook != nullptr || news_since_checks(host::clock().coarse_ms());
+}
 
 void kestrix::run_kernel_step() {
   const kestrix::PublicOperation operation;

@@ -14,6 +14,7 @@ const upward_calls upward = {
     kx_close_session,
     run_kernel_step,
     in_kernel_step,
+    news_for_kernel_step,
     log_critical_error,
     draw_kept_output,
 };

@@ -7,6 +7,15 @@
 // screenful the page prompt asks whether to go on. A RIP file goes to the
 // caller only, with its text companion (or the RIP window) on the local
 // screen.
+//
+// Lines sent raw (not a menu's, nor a RIP file's) are gathered
+// (LineGather): while the kernel step has nothing new to find
+// (kernel_step_has_news(): the same coarse millisecond, no key queued, no
+// step hook...), the steps between lines would each skip their checks and
+// neither input nor keys could reach the loop, so the lines go on
+// together, in one send and one drawing, before the next step that has
+// news, the page prompt and the end. Each line costs a read and a look at
+// the clock instead of a step, a send and a drawing.
 
 #include <cctype>
 #include <cstring>
@@ -47,6 +56,38 @@ void discard_unsent_output() {
 void send_to_caller(const char* line, size_t length) {
   if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(line), static_cast<int16_t>(length));
 }
+
+// Lines read straight into one buffer, for one send and one drawing.
+class LineGather {
+ public:
+  // Room for the next line (kLineBufferSize bytes).
+  char* next() { return bytes_ + used_; }
+  // The line read into next() joins the gathered ones; a full buffer goes.
+  void add(size_t length) {
+    used_ += length;
+    if (sizeof bytes_ - used_ < kLineBufferSize) hand_on();
+  }
+  bool empty() const { return used_ == 0; }
+  // The caller gets the gathered lines and the screen draws them.
+  void hand_on() {
+    if (used_ == 0) return;
+    write_emulated_bytes(bytes_, used_, false);
+    send_to_caller(bytes_, used_);
+    used_ = 0;
+  }
+  // The same, for a line read into next() that must wait (behind the page
+  // prompt): it stays next(), NUL and all.
+  void hand_on_before_next(size_t length) {
+    const size_t at = used_;
+    hand_on();
+    std::memmove(bytes_, bytes_ + at, length + 1);
+  }
+
+ private:
+  static constexpr size_t kSize = 16384;  // within a block send's 16-bit length
+  char bytes_[kSize];
+  size_t used_ = 0;
+};
 
 enum class Answer { kOther, kGoOn, kNonStop, kStop };
 
@@ -129,35 +170,52 @@ void send_rest_of_rip(DisplayFile& file, char* line) {
 
 // The loop over the lines; returns when the display is over.
 void send_lines(Chosen& chosen) {
-  char line[kLineBufferSize];
+  char single_line[kLineBufferSize];
   char companion_line[kLineBufferSize];
+  LineGather gathered;
   uint16_t line_count = kFirstLineCount;
   bool pausing = chosen.pausing;
+  // A menu's hot keys are read with a step of their own, which must find
+  // every line before it sent.
+  const bool may_gather = !chosen.rip_window && !chosen.companion.is_open() && hot_key_list == nullptr;
 
   for (;;) {
-    kx_poll();
+    if (gathered.empty() || kernel_step_has_news()) {
+      gathered.hand_on();
+      kx_poll();
+    }
+    // Only a file sent raw goes through the gathering (a hook may turn
+    // sending raw off between two lines).
+    const bool gather = may_gather && kx_control.send_files_raw != 0;
     if (hot_key_list != nullptr && hot_key_typed()) {
       discard_unsent_output();
       return;
     }
     if (stop_or_pause_requested()) {
+      gathered.hand_on();
       discard_unsent_output();
       return;
     }
+    char* line = gather ? gathered.next() : single_line;
     size_t length = 0;
     if (!chosen.file.read_line(line, &length)) {
+      gathered.hand_on();
       if (chosen.companion.is_open()) draw_rest_of_companion(chosen.companion, companion_line);
       return;
     }
     if (ends_a_line(line, length)) {
       ++line_count;
       if (line_count >= kx_control.caller_screen_rows && pausing) {
+        // The prompt comes after the lines gathered and before this one.
+        if (gather) gathered.hand_on_before_next(length);
         if (!page_prompt(&pausing)) return;
         line_count = kFirstLineCount;
       }
     }
 
-    if (chosen.rip_window) {
+    if (gather) {
+      gathered.add(length);
+    } else if (chosen.rip_window) {
       send_to_caller(line, length);
     } else if (chosen.companion.is_open()) {
       send_to_caller(line, length);
@@ -167,9 +225,6 @@ void send_lines(Chosen& chosen) {
         return;
       }
       write_emulated_bytes(companion_line, companion_length, false);
-    } else if (kx_control.send_files_raw != 0) {
-      write_emulated_bytes(line, length, false);
-      send_to_caller(line, length);
     } else {
       write_emulated_bytes(line, length, true);
     }

@@ -32,9 +32,12 @@
 // piece that would pass the byte limit has the oldest kept output drawn
 // first, a quarter of the limit at least (drawing it all would hold up the
 // rest of a long display for the whole drawing); one that would pass the
-// restarts has it all drawn; one larger than the limit is drawn at once. A
-// megabyte is about 3 ms to draw, the longest a reader waits for its look,
-// and the memory is taken once, at the first kept piece.
+// restarts has it all drawn; one larger than the limit is drawn at once.
+// The limit holds a long display whole, so that none is drawn part way
+// through: drawing on the way holds up the rest of the display as long as
+// the drawing takes, about 3 ms a megabyte, which is also the longest a
+// reader waits for its look (12 ms at the limit). The memory is reserved
+// once, at the first kept piece, and only the part used is ever touched.
 //
 // Application code that runs inside an operation (the kernel step's hook,
 // the sysop's key functions, the chat and shell hooks, the closing hook)
@@ -57,7 +60,6 @@
 namespace kestrix::emulator {
 namespace {
 
-constexpr size_t kKeptLimit = size_t{1} << 20;
 constexpr size_t kLeastDrawnForRoom = kKeptLimit / 4;
 constexpr size_t kMostRestarts = 1024;
 

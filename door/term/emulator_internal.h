@@ -105,6 +105,10 @@ extern bool fast_paths;
 // caller when `forward_flag` is set and the handler lets it go.
 void emulate(const char* text, size_t length, bool forward_flag);
 
+// The most output kept for the unseen screen: a display of this size goes to
+// the caller without being drawn on the way (emulator_backlog.cpp).
+constexpr size_t kKeptLimit = size_t{4} << 20;
+
 // Keeps `length` bytes (text[length] a NUL) that are drawn without
 // forwarding, while nobody sees the screen; false when they are to be
 // drawn now, with the screen caught up.

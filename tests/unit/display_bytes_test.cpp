@@ -68,6 +68,35 @@ TEST_P(DisplayBytes, TheSysopSeesTheAvatarOperandsAndTheNulLine) {
   EXPECT_EQ(text(2, 1, 1), "C");
 }
 
+// With no step hook the lines go on together while no step has news, yet
+// each page prompt still comes after its screenful, on the caller's side
+// and the sysop's, and the answers typed ahead are read at them.
+TEST_P(DisplayBytes, GatheredLinesStillStopAtEveryScreenful) {
+  kx_control.kernel_step_hook = nullptr;
+  kx_control.more_prompts_on = 1;
+  kx_control.caller_screen_rows = 24;
+  kx_control.page_prompt_text = "More?";
+  kx_control.caller_ansi = 0;  // a plain caller: the prompt without its colour codes
+  step_at(0);
+  std::string lines;
+  for (int i = 1; i <= 50; ++i) lines += "L" + std::to_string(100 + i) + "\r\n";
+  files_test::TempDir dir;
+  dir.write("LONG.ASC", lines);
+  kernel_test::fake_keyboard->push('y');
+  kernel_test::fake_keyboard->push('=');  // no more prompts
+  const size_t before = line->written.size();
+  ASSERT_EQ(kx_show_file(dir.path("LONG").c_str()), 1);
+
+  const std::string rub_out = "\b \b\b \b\b \b\b \b\b \b";
+  std::string expected;
+  for (int i = 1; i <= 50; ++i) {
+    expected += "L" + std::to_string(100 + i) + "\r\n";
+    if (i == 21 || i == 43) expected += "More?" + rub_out;
+  }
+  EXPECT_EQ(caller_got().substr(before), expected);
+  EXPECT_TRUE(screen_shows("L150"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Display, DisplayBytes,
                          ::testing::Values(kernel_test::Driver::Fossil, kernel_test::Driver::Uart),
                          kernel_test::driver_name);

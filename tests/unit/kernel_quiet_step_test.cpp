@@ -71,6 +71,36 @@ TEST_P(QuietStep, AStepAfterATimeSliceReleaseChecksTheLine) {
   EXPECT_EQ(key, 'k');
 }
 
+// What a sending loop (the display's lines) asks before it leaves a step
+// out: every change a step would act on is news, and so is any step hook;
+// output alone is not.
+TEST_P(QuietStep, ALoopThatSendsHearsOfWhatTheNextStepWouldActOn) {
+  static const struct {
+    const char* name;
+    void (*change)();
+  } cases[] = {
+      {"the clock moved", [] { kernel_test::fake_clock->advance_ms(1); }},
+      {"a sysop key in the keyboard's queue", [] { kernel_test::fake_keyboard->push('x'); }},
+      {"the time slice given away", [] { kx_yield_cpu(); }},
+      {"the caller's minutes changed", [] { --kx_control.caller_minutes_left; }},
+      {"the status line switched off", [] { kx_control.status_line_on = 0; }},
+      {"a step hook", [] { kx_control.kernel_step_hook = [] {}; }},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    kx_control.kernel_step_hook = nullptr;
+    step_at(1);
+    kx_write_text("line of a display\r\n");
+    kx_poll();
+    EXPECT_FALSE(kestrix::kernel_step_has_news()) << c.name << ": nothing new yet";
+    kx_write_text("the next line\r\n");
+    EXPECT_FALSE(kestrix::kernel_step_has_news()) << c.name << ": output is no news";
+    c.change();
+    EXPECT_TRUE(kestrix::kernel_step_has_news()) << c.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernel, QuietStep, ::testing::Values(Driver::Fossil, Driver::Uart),
                          kernel_test::driver_name);
 

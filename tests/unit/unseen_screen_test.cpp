@@ -225,12 +225,12 @@ TEST(UnseenScreen, OutputPastTheLimitIsDrawnInTurnAndNothingIsLost) {
   // unless a restart came between.
   line += "\x16\x08\x05\x03\x19-\x07\x16\x01\x1e\r\n\x1b[1";
   std::vector<Action> actions;
-  for (size_t kept = 0; kept < (size_t{3} << 20) / 2; kept += line.size()) {
+  for (size_t kept = 0; kept < kestrix::emulator::kKeptLimit * 3 / 2; kept += line.size()) {
     if (actions.size() % 997 == 0) actions.push_back(act(Step::kRestart));
     actions.push_back(draw(line));
   }
   actions.push_back(draw("the end"));
-  expect_same_both_ways(actions, "a megabyte and a half");
+  expect_same_both_ways(actions, "the limit and a half");
 }
 
 // A beep kept with its text went unheard when it was written: drawing it
