@@ -61,6 +61,13 @@ class PublicOperation {
 // a local session.
 void port_hand_on_output();
 
+// The longest block kx_port_send_block takes in one pass, without a kernel
+// step and a time-slice release before the rest: the internal driver's
+// transmit ring, whose handler empties it into the chip as it is filled;
+// 0 when the driver sets no such bound (the FOSSIL driver, whose write
+// takes what its buffer and the line take, or no driver at all).
+uint16_t port_block_pass();
+
 // Counts the sends made to the port (blocks and single bytes), so that the
 // kernel step can tell whether output flowed since it last looked.
 extern uint32_t port_sends;

@@ -17,6 +17,7 @@
 // news, the page prompt and the end. Each line costs a read and a look at
 // the clock instead of a step, a send and a drawing.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -60,12 +61,20 @@ void send_to_caller(const char* line, size_t length) {
 // Lines read straight into one buffer, for one send and one drawing.
 class LineGather {
  public:
+  // Gathers at most what the port takes in one pass (the internal driver's
+  // ring), so that a send never waits for room in between: the block would
+  // otherwise go in several passes with a time-slice release each.
+  LineGather() {
+    const size_t pass = port_block_pass();
+    limit_ = pass == 0 ? kSize : std::clamp(pass, kLineBufferSize, kSize);
+  }
   // Room for the next line (kLineBufferSize bytes).
   char* next() { return bytes_ + used_; }
-  // The line read into next() joins the gathered ones; a full buffer goes.
+  // The line read into next() joins the gathered ones; they go when the
+  // next line might not fit.
   void add(size_t length) {
     used_ += length;
-    if (sizeof bytes_ - used_ < kLineBufferSize) hand_on();
+    if (limit_ - used_ < kLineBufferSize) hand_on();
   }
   bool empty() const { return used_ == 0; }
   // The caller gets the gathered lines and the screen draws them.
@@ -86,6 +95,7 @@ class LineGather {
  private:
   static constexpr size_t kSize = 16384;  // within a block send's 16-bit length
   char bytes_[kSize];
+  size_t limit_;
   size_t used_ = 0;
 };
 
