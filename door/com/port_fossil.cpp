@@ -76,7 +76,7 @@ void fossil_send_block(const uint8_t* bytes, uint16_t size) {
     const uint16_t taken = fossil_call(kFossilWriteBlock, 0, remaining, bytes).ax;
     if (taken >= remaining) return;
     kx_poll();
-    kx_yield_cpu();
+    release_between_passes(taken != 0);
     if (!wait.again(taken != 0)) return;
     bytes += taken;
     remaining = static_cast<uint16_t>(remaining - taken);

@@ -57,6 +57,13 @@ uint8_t fossil_read_byte();
 void fossil_send_byte(uint8_t byte);
 void fossil_send_block(const uint8_t* bytes, uint16_t size);
 
+// The time-slice release (kx_yield_cpu) between two passes of a block the
+// driver took only in part. A pass that moved bytes has the release look
+// for events without sleeping: the release is the host's idle wait, which
+// would otherwise sleep until its next due moment, while the driver, once
+// it has handed on what it holds, has room for the rest at once.
+void release_between_passes(bool moved);
+
 // The wait of a send that finds no room, looked at between the driver's own
 // steps. Outside a kernel step it lasts as long as it must: the step run
 // between looks ends the session when time, the idle limit, carrier or the

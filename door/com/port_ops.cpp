@@ -72,7 +72,7 @@ void uart_send_block(const uint8_t* bytes, uint16_t size) {
     remaining = static_cast<uint16_t>(remaining - queued);
     if (remaining == 0) return;
     kx_poll();
-    kx_yield_cpu();
+    release_between_passes(queued != 0);
     if (!wait.again(queued != 0)) return;
   }
 }

@@ -1,11 +1,17 @@
-// The wait of a send that finds no room (see port_internal.h).
+// The waits of a send that finds no room (see port_internal.h).
 #include "door/base/upward.h"
 #include "door/com/port_internal.h"
 #include "door/plat/plat.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/idle.h"
 
 namespace kestrix {
+
+void release_between_passes(bool moved) {
+  if (moved) host::idle().due_at(host::clock().now_ms());
+  kx_yield_cpu();
+}
 
 bool SendWait::again(bool moved) {
   if (!kernel_step_running()) return true;

@@ -54,6 +54,7 @@ const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "Fos
 
 void DriverIdle::wait(int max_ms) {
   ++waits;
+  sleeps.push_back(sleep_ms(max_ms, clock_.now_ms()));
   host::bus().service();
   host::fossil().service();
   clock_.advance_ms(max_ms > 0 ? max_ms : 1);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/bus.h"
 #include "host/fake/fake_host.h"
@@ -77,6 +78,9 @@ class DriverIdle : public host::Idle {
 
   int64_t give_up_at_ms = INT64_MAX;
   int waits = 0;
+  // What each wait would have slept on the real host, in milliseconds (the
+  // fake clock moves by max_ms whatever was due).
+  std::vector<int64_t> sleeps;
 
  private:
   host::fake::FakeClock& clock_;
