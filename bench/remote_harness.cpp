@@ -352,12 +352,19 @@ double show_file_seconds(const std::string& file, size_t size, ByteCount& count,
   return std::chrono::duration<double>(last - count.first_byte()).count();
 }
 
-double thread_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+namespace {
+
+double cpu_clock_seconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+}  // namespace
+
+double thread_cpu_seconds() { return cpu_clock_seconds(CLOCK_THREAD_CPUTIME_ID); }
+
+double process_cpu_seconds() { return cpu_clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 DisplayRun::DisplayRun(benchmark::State& state, Driver driver, CallerKind kind) : caller_(kind) {
   file_ = &bench_art::megabyte_art_file(&size_, &sent_size_);

@@ -35,7 +35,8 @@
 //                             first byte to its last
 //   cat_seconds               the line's limit: /bin/cat into the same kind
 //                             of pty or socket, drained the same way
-//   thread_cpu_seconds        user + system time of the calling thread
+//   thread_cpu_seconds,       time run by the calling thread, by the process
+//   process_cpu_seconds
 #pragma once
 
 #include <atomic>
@@ -220,6 +221,10 @@ double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::s
 double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
                          std::string* error);
 
+// The scheduler's own count of the time run, in seconds: getrusage's user
+// and system times are built from timer-tick samples, which charge a door
+// whose wakes fall on the tick whole ticks for microseconds of work.
 double thread_cpu_seconds();
+double process_cpu_seconds();
 
 }  // namespace bench_remote

@@ -3,10 +3,10 @@
 // driver. kx_read_key waits in a loop of kernel steps and time-slice
 // releases (the idle wait), so this is what an idle door costs the machine.
 //
-// CPU time is the door thread's own (getrusage RUSAGE_THREAD, user plus
-// system): the caller's thread only sleeps, and the process figure would
-// also hold Google Benchmark's start-up. A fixed run of kIdleSeconds, one
-// iteration.
+// CPU time is the door thread's own, as the scheduler counts it
+// (CLOCK_THREAD_CPUTIME_ID): the caller's thread only sleeps, and the
+// process figure would also hold Google Benchmark's start-up. A fixed run
+// of kIdleSeconds, one iteration.
 //
 // Counters: cpu_percent (of one core) against target_cpu_percent (1), and
 // wakeups/s (the door thread's voluntary context switches a second, one per
@@ -14,8 +14,12 @@
 //
 // Fifty doors: as many processes, each a door on a pty of its own waiting
 // the same way, as fifty nodes of a BBS with callers at a prompt. Their CPU
-// and wakeups together (getrusage RUSAGE_CHILDREN, so a door's set-up is in
-// it) against 1 % of one core; wakeups against 2 a second per door.
+// together, each process's own from its fork to its exit as the scheduler
+// counts it (CLOCK_PROCESS_CPUTIME_ID, reported through a pipe, so a door's
+// set-up is in it), against 1 % of one core; wakeups (getrusage
+// RUSAGE_CHILDREN) against 2 a second per door. rusage_cpu_percent is the
+// same CPU from getrusage, whose tick samples charge whole ticks to a door
+// that wakes on the tick.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -84,8 +88,9 @@ void BM_RemoteIdleReadKey(benchmark::State& state, Driver driver) {
 }
 
 // One door of the fifty, in its own process: waits for the caller's Enter
-// as the single door does. Exits 0 when it got it.
-[[noreturn]] void run_one_idle_door(Driver driver) {
+// as the single door does, and writes the CPU it used to `report`. Exits 0
+// when it got the Enter.
+[[noreturn]] void run_one_idle_door(Driver driver, int report) {
   int result = 1;
   {
     PtyCaller caller;
@@ -102,23 +107,32 @@ void BM_RemoteIdleReadKey(benchmark::State& state, Driver driver) {
       }
     }
   }
+  const double cpu = bench_remote::process_cpu_seconds();
+  if (::write(report, &cpu, sizeof cpu) != sizeof cpu) result = 1;
   _exit(result);
 }
 
 void BM_RemoteIdleFiftyDoors(benchmark::State& state, Driver driver) {
   double cpu = 0;
+  double rusage_cpu = 0;
   double wall = 0;
   long switches = 0;
   int failed = 0;
   for (auto _ : state) {
+    int report[2] = {-1, -1};
+    if (pipe(report) != 0) {
+      state.SkipWithError("cannot make a pipe");
+      return;
+    }
     rusage before{};
     getrusage(RUSAGE_CHILDREN, &before);
     const auto start = Clock::now();
     for (int door = 0; door < kDoors; ++door) {
       const pid_t child = fork();
-      if (child == 0) run_one_idle_door(driver);
+      if (child == 0) run_one_idle_door(driver, report[1]);
       if (child < 0) ++failed;
     }
+    ::close(report[1]);
     for (int status = 0; wait(&status) > 0;) {
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
     }
@@ -126,14 +140,22 @@ void BM_RemoteIdleFiftyDoors(benchmark::State& state, Driver driver) {
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+    rusage_cpu +=
+        seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
     switches += after.ru_nvcsw - before.ru_nvcsw;
+    int reports = 0;
+    for (double door_cpu = 0; ::read(report[0], &door_cpu, sizeof door_cpu) == sizeof door_cpu; ++reports) {
+      cpu += door_cpu;
+    }
+    ::close(report[0]);
+    if (reports != kDoors) ++failed;
   }
   if (failed != 0) {
     state.SkipWithError("a door did not get its caller's Enter");
     return;
   }
   state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
+  state.counters["rusage_cpu_percent"] = wall > 0 ? 100 * rusage_cpu / wall : 0;
   state.counters["target_cpu_percent"] = kTargetCpuPercent;
   state.counters["wakeups/s"] = wall > 0 ? static_cast<double>(switches) / wall : 0;
   state.counters["target_wakeups/s"] = kTargetWakeupsPerSecond * kDoors;
