@@ -30,8 +30,11 @@ constexpr size_t kDiscardLimit = 1 << 20;
 // kCloseStallMs.
 constexpr int kCloseDrainMs = 2000;
 constexpr int kCloseStallMs = 500;
-// Reads and writes go to the kernel in pieces of at most this.
-constexpr size_t kChunk = 64 * 1024;
+// Reads go to the kernel in pieces of at most this, and writes in pieces
+// of at most a batch and its tail (the paced line hands on a batch with
+// the rest of the block that filled it), so that a batch is one write.
+constexpr size_t kReadPiece = 64 * 1024;
+constexpr size_t kWritePiece = 2 * kStreamBatch;
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 
@@ -128,7 +131,7 @@ size_t StreamLine::read(uint8_t* buffer, size_t size) {
   }
   size_t data = 0;
   for (int pass = 0; pass < kNegotiationReads && data == 0; ++pass) {
-    const size_t got = raw_read(buffer, std::min(size, kChunk));
+    const size_t got = raw_read(buffer, std::min(size, kReadPiece));
     if (got == 0) break;
     if (!telnet_) return got;
     data = filter_.receive(buffer, got, buffer, &replies_);
@@ -355,7 +358,7 @@ size_t StreamLine::raw_read(uint8_t* buffer, size_t size) {
 
 size_t StreamLine::raw_write(const uint8_t* data, size_t size) {
   if (closed_ || hung_up_) return 0;
-  size = std::min(size, kChunk);
+  size = std::min(size, kWritePiece);
   for (;;) {
     ssize_t sent;
     if (socket_) {
