@@ -1,11 +1,15 @@
 // A display file reaches the caller and the local screen as the file has
 // it: a line feed that is an AVATAR operand stays one byte, a NUL keeps the
 // rest of its line, and only text and ANSI files have bare line feeds mended.
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "door/term/display.h"
 #include "files_test_support.h"
+#include "host/fake/forwarding.h"
 #include "kernel_remote_fixture.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -96,6 +100,66 @@ TEST_P(DisplayBytes, GatheredLinesStillStopAtEveryScreenful) {
   EXPECT_EQ(caller_got().substr(before), expected);
   EXPECT_TRUE(screen_shows("L150"));
 }
+
+// The caller's line, which has the caller type `key` once the door has
+// sent it `after` bytes, and lets a millisecond pass, as on a real line a
+// key comes with time passing.
+class TypesAfter : public host::fake::ForwardingLine {
+ public:
+  TypesAfter(host::fake::FakeLine& line, size_t after, char key)
+      : ForwardingLine(line), line_(line), after_(after), key_(key) {}
+  size_t write(const uint8_t* data, size_t size) override {
+    const size_t taken = ForwardingLine::write(data, size);
+    sent_ += taken;
+    if (!typed_ && sent_ >= after_ && clock != nullptr) {
+      typed_ = true;
+      line_.feed(std::string(1, key_));
+      clock->advance_ms(1);
+    }
+    return taken;
+  }
+  host::fake::FakeClock* clock = nullptr;
+
+ private:
+  host::fake::FakeLine& line_;
+  size_t after_;
+  char key_;
+  size_t sent_ = 0;
+  bool typed_ = false;
+};
+
+// A stop key the caller types while the lines go on gathered ends the
+// display at the next step that has news, on both drivers.
+class StopWhileGathering : public ::testing::TestWithParam<harness::Driver> {};
+
+TEST_P(StopWhileGathering, TheCallersStopKeyEndsTheDisplay) {
+  TypesAfter* line = nullptr;
+  harness::RemoteSession session(GetParam(), nullptr, [&line](host::fake::FakeLine& fake_line) {
+    auto made = std::make_unique<TypesAfter>(fake_line, 8000, 's');
+    line = made.get();
+    return made;
+  });
+  line->clock = &session.fake.clock;
+  kx_control.more_prompts_on = 0;
+  kx_control.stop_key_honoured = 1;
+  std::string lines;
+  for (int i = 1; i <= 3000; ++i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "L%04d\r\n", i);
+    lines += text;
+  }
+  files_test::TempDir dir;
+  dir.write("LONG.ASC", lines);
+  ASSERT_EQ(kx_show_file(dir.path("LONG.ASC").c_str()), 1);
+
+  const std::string got = session.caller_got();
+  EXPECT_NE(got.find("L1000\r\n"), std::string::npos) << "the lines before the key went";
+  EXPECT_EQ(got.find("L3000"), std::string::npos) << "the display ran to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDrivers, StopWhileGathering,
+                         ::testing::Values(harness::Driver::kFossil, harness::Driver::kUart),
+                         [](const auto& info) { return std::string(harness::driver_name(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Display, DisplayBytes,
                          ::testing::Values(kernel_test::Driver::Fossil, kernel_test::Driver::Uart),
