@@ -144,7 +144,6 @@ class PacedLine final : public Line {
   bool busy_ = false;  // bytes were written since the look before the last
   bool written_since_look_ = false;
   bool read_empty_ = false;  // the last read found nothing
-  int64_t read_at_ms_ = 0;
 };
 
 }  // namespace host
