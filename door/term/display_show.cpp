@@ -186,7 +186,7 @@ void send_lines(Chosen& chosen) {
   uint16_t line_count = kFirstLineCount;
   bool pausing = chosen.pausing;
   // A menu's hot keys are read with a step of their own, which must find
-  // every line before it sent.
+  // every line before it already sent.
   const bool may_gather = !chosen.rip_window && !chosen.companion.is_open() && hot_key_list == nullptr;
 
   for (;;) {
