@@ -200,9 +200,14 @@ bool take_positional(Parsing& p, std::string_view arg) {
 }
 
 bool settle_line(Parsing& p) {
-  if (p.socket < 0) return true;
-  if (!p.options.line.empty()) return fail(p, "Give the caller's line either by --socket or by --line, not both.");
-  p.options.line = "fd:" + std::to_string(p.socket) + (p.socket_telnet ? ",telnet" : "");
+  if (p.socket >= 0) {
+    if (!p.options.line.empty()) return fail(p, "Give the caller's line either by --socket or by --line, not both.");
+    p.options.line = "fd:" + std::to_string(p.socket) + (p.socket_telnet ? ",telnet" : "");
+  }
+  // A named line makes the session remote: with --local as well, one of the
+  // two is a mistake, and guessing which could put the caller at the console.
+  if (p.options.local && !p.options.line.empty())
+    return fail(p, "A local session has no caller's line: give --local or the line, not both.");
   return true;
 }
 

@@ -22,6 +22,13 @@ const std::string* named_line(LineSource source, int port) {
   return found == names.end() ? nullptr : &found->second;
 }
 
+const char* environment_line(int port) {
+  char variable[32];
+  std::snprintf(variable, sizeof variable, "KESTRIX_COM%d", port + 1);
+  const char* mapped = process().get_env(variable);
+  return mapped && *mapped ? mapped : nullptr;
+}
+
 }  // namespace
 
 void name_com_port_line(int port, LineSource source, const std::string& description) {
@@ -37,11 +44,7 @@ LineChoice choose_com_port_line(int port) {
   if (const std::string* named = named_line(LineSource::kCommandLine, port)) {
     return {*named, LineSource::kCommandLine};
   }
-  char variable[32];
-  std::snprintf(variable, sizeof variable, "KESTRIX_COM%d", port + 1);
-  if (const char* mapped = process().get_env(variable); mapped && *mapped) {
-    return {mapped, LineSource::kEnvironment};
-  }
+  if (const char* mapped = environment_line(port)) return {mapped, LineSource::kEnvironment};
   if (const std::string* named = named_line(LineSource::kDropFile, port)) {
     return {*named, LineSource::kDropFile};
   }
@@ -49,6 +52,8 @@ LineChoice choose_com_port_line(int port) {
   std::snprintf(device, sizeof device, "/dev/ttyS%d", port);
   return {device, LineSource::kSerialDevice};
 }
+
+bool com_port_mapped_by_environment(int port) { return environment_line(port) != nullptr; }
 
 std::string line_for_com_port(int port) { return choose_com_port_line(port).description; }
 

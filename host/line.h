@@ -109,6 +109,8 @@ void name_com_port_line(int port, LineSource source, const std::string& descript
 
 // The line for COM port `port` (0 = COM1) and who named it.
 LineChoice choose_com_port_line(int port);
+// Whether KESTRIX_COM<port+1> names the port's line.
+bool com_port_mapped_by_environment(int port);
 // Its description alone: the command line's, else KESTRIX_COM<n> when set,
 // else the drop file's, else /dev/ttyS<n-1>.
 std::string line_for_com_port(int port);

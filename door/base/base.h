@@ -69,4 +69,8 @@ enum : uint8_t {
 constexpr uint8_t kLocalPort = 0xFF;
 inline bool is_local_port(int8_t port_number) { return static_cast<uint8_t>(port_number) == kLocalPort; }
 
+// The rate of a remote caller whose BBS gives none (a socket or a pty has
+// no rate): the session is local while baud is 0.
+constexpr uint32_t kNominalRemoteRate = 38400;
+
 }  // namespace kestrix

@@ -34,7 +34,6 @@ namespace {
 using namespace dropfile_lines;
 
 constexpr int kLineCount = 19;
-constexpr uint32_t kNominalRate = 38400;  // a remote caller needs a rate; the file gives none
 
 enum class Comm : uint8_t { kLocal, kStdio, kSocket, kSerial, kUart, kFossil, kWinSerial };
 
@@ -212,7 +211,7 @@ void take_connection(const Lines& l) {
   Comm comm = Comm::kLocal;
   comm_from(l[2], &comm);
   kx_control.port_number = 0;
-  kx_control.baud = comm == Comm::kLocal ? 0 : kNominalRate;
+  kx_control.baud = comm == Comm::kLocal ? 0 : kNominalRemoteRate;
   switch (comm) {
     case Comm::kLocal:
     case Comm::kWinSerial:

@@ -3,6 +3,11 @@
 // inherits), the rate, the caller's record, names, security, minutes left,
 // emulation and node. Nothing of it is written back.
 //
+// Comm type 0 is no local session: BBSes on Unix write it when the caller
+// is on the door's standard input and output (a pty the BBS relays), whose
+// handle they give as -1, or as a socket the door must leave alone. So 0 is
+// the stdio line, and its handle is not looked at.
+//
 // The handle is never taken on trust: only an open socket (comm type 2) or
 // an open terminal (type 1) becomes the caller's line. Anything else (-1
 // and 0 are what BBSes write when they share none) falls back on standard
@@ -25,11 +30,7 @@ namespace {
 
 using namespace dropfile_lines;
 
-enum : int { kCommLocal = 0, kCommSerial = 1, kCommTelnet = 2 };
-
-// A remote caller whose rate the BBS left at 0 (a socket has none) still
-// needs one: the session is local when baud is 0.
-constexpr uint32_t kNominalRate = 38400;
+enum : int { kCommStdio = 0, kCommSerial = 1, kCommTelnet = 2 };
 
 // What the reader gathers before it decides; lines are checked first so a
 // broken file changes nothing.
@@ -88,7 +89,7 @@ bool read_door32(host::Stream& file, Door32& d) {
   const auto next = [&] { return read_whole_line(file, line, kScratchLimit); };
   long number = 0;
   if (!next() || !whole_number(line, &d.comm_type)) return false;
-  if (d.comm_type < kCommLocal || d.comm_type > kCommTelnet) return false;
+  if (d.comm_type < kCommStdio || d.comm_type > kCommTelnet) return false;
   if (!next() || !whole_number(line, &d.handle)) return false;
   if (!next()) return false;
   d.rate = number32(line);
@@ -117,10 +118,10 @@ bool load_door32_sys(host::Stream& file) {
   if (!read_door32(file, d)) return false;
   kx_control.dropfile_kind = kDropDoor32Sys;
   kx_control.port_number = 0;
-  if (d.comm_type == kCommLocal) {
-    kx_control.baud = 0;
+  kx_control.baud = d.rate != 0 ? d.rate : kNominalRemoteRate;
+  if (d.comm_type == kCommStdio) {
+    kx_copy_text(dropfile_line, "stdio", sizeof dropfile_line);
   } else {
-    kx_control.baud = d.rate != 0 ? d.rate : kNominalRate;
     take_line(d.comm_type, d.handle);
   }
   if (d.record > 0) {

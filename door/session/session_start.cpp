@@ -25,6 +25,7 @@
 #include "door/util/util.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/line.h"
 #include "host/process.h"
 
 namespace kestrix {
@@ -74,6 +75,24 @@ void read_drop_file() {
     start_local_session();
   } else if (kx_control.dropfile_kind != kDropCustom) {
     run_drop_file_step();
+  }
+}
+
+// A line named at launch (the command line, KESTRIX_COM<n>) is where the
+// caller is, whatever the drop file says: BBSes that write "local" for a
+// caller they relay on a pty (COM0:, a rate of 0) must never get the
+// sysop's console and keys on the caller's terminal. Only -l keeps such a
+// session local.
+void go_remote_on_a_named_line() {
+  if (kx_control.force_local || kx_control.baud != 0) return;
+  const uint8_t port = port_override != kNoPortOverride ? port_override
+                       : is_local_port(kx_control.port_number) ? 0
+                                                               : static_cast<uint8_t>(kx_control.port_number);
+  if (kx_control.launch_line[0] == '\0' && !host::com_port_mapped_by_environment(port)) return;
+  kx_control.port_number = static_cast<int8_t>(port);
+  kx_control.baud = kNominalRemoteRate;
+  if (kx_control.dropfile_kind != kDropNone) {
+    add_start_note("The drop file says local, but the caller's line is named at launch: the session is remote");
   }
 }
 
@@ -184,6 +203,7 @@ void second_phase() {
   kx_control.chat_reason[0] = '\0';
 
   read_drop_file();
+  go_remote_on_a_named_line();
   finish_session_start();
 }
 

@@ -30,4 +30,11 @@ void finish_lines_wait(const std::vector<pollfd>& watched) {
   for (StreamLine* line : open_lines()) line->finish_wait(watched);
 }
 
+bool any_line_on(bool (*test)(int fd)) {
+  for (StreamLine* line : open_lines()) {
+    if (line->uses_descriptor(test)) return true;
+  }
+  return false;
+}
+
 }  // namespace host

@@ -10,6 +10,7 @@
 //   register_line / unregister_line   for StreamLine
 //   prepare_lines_for_wait            before poll(): appends pollfd entries
 //   finish_lines_wait                 after poll(): hands the results back
+//   any_line_on                       a test on every open line's descriptors
 #pragma once
 
 #include <poll.h>
@@ -27,5 +28,8 @@ void unregister_line(StreamLine* line);
 // drivers above may have more for it now.
 bool prepare_lines_for_wait(std::vector<pollfd>* watched);
 void finish_lines_wait(const std::vector<pollfd>& watched);
+
+// True when `test` holds for a descriptor of an open line.
+bool any_line_on(bool (*test)(int fd));
 
 }  // namespace host

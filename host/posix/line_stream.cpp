@@ -14,6 +14,7 @@
 #include "host/caller_terminal.h"
 #include "host/console.h"
 #include "host/host.h"
+#include "host/posix/console_terminals.h"
 #include "host/posix/line_io.h"
 #include "host/posix/line_registry.h"
 
@@ -56,15 +57,6 @@ int64_t monotonic_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The console draws on standard input and output; a line on the same
-// terminal must have it to itself.
-bool console_terminal(int fd) {
-  for (int console_fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (isatty(console_fd) && same_file(fd, console_fd)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -110,7 +102,7 @@ bool StreamLine::enter_raw_mode(void (*extra)(termios&), std::string* error) {
     if (side.mode == &write_raw_ && same_file(write_fd_, read_fd_)) continue;
     // Before the change: a console starting later would save our settings
     // as the sysop's.
-    if (console_terminal(side.fd)) console().set_headless();
+    if (is_console_terminal(side.fd)) console().set_headless();
     if (!side.mode->enter(side.fd, extra)) {
       *error = "line \"" + name_ + "\": cannot set the terminal's modes";
       return false;

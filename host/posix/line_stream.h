@@ -107,6 +107,10 @@ class StreamLine : public Line {
   bool prepare_wait(std::vector<pollfd>* watched);
   void finish_wait(const std::vector<pollfd>& watched);
 
+  // Whether `test` holds for one of the line's descriptors (a hung-up
+  // line's too: its terminal is still the caller's).
+  bool uses_descriptor(bool (*test)(int fd)) const { return test(read_fd_) || test(write_fd_); }
+
  protected:
   int read_fd() const { return read_fd_; }
   int write_fd() const { return write_fd_; }

@@ -2,8 +2,8 @@
 //
 // Principles of operation. The console is one object for the process. It
 // starts itself the first time anyone uses it, unless it is to stay headless
-// (no terminal on standard input and output, KESTRIX_CONSOLE=none, or
-// set_headless() first). Starting saves the terminal's settings, installs
+// (no terminal on standard input and output, a terminal that carries the
+// caller's line, KESTRIX_CONSOLE=none, or set_headless() first). Starting saves the terminal's settings, installs
 // the signal watch before curses can claim SIGINT/SIGTERM for itself, opens
 // curses on the terminal in raw mode (so Ctrl-C is a key for the door, as
 // on a PC) and registers the orderly stop on the exit list and the
@@ -37,6 +37,7 @@
 #include "host/posix/console_palette.h"
 #include "host/posix/console_restore.h"
 #include "host/posix/console_snapshot.h"
+#include "host/posix/console_terminals.h"
 #include "host/posix/console_screen_open.h"
 #include "host/posix/posix_services.h"
 #include "host/posix/monotonic_clock.h"
@@ -154,7 +155,9 @@ class TerminalConsole final : public Console {
   bool terminal_wanted() {
     const char* setting = process().get_env("KESTRIX_CONSOLE");
     if (setting && std::strcmp(setting, "none") == 0) return false;
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // Never the caller's terminal, whichever way the caller's line was
+    // named.
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !caller_line_on_console_terminal();
   }
 
   void start() {

@@ -88,7 +88,8 @@ TEST_F(ModernDropFileTest, Door32SamplesFillTheCaller) {
     uint8_t ansi;
     uint16_t node;
   } cases[] = {
-      {"DOOR32.SYS/local.SYS", 0, 0, "Local Sysop", "Sysop", 255, 1440, 1, 2},
+      // Comm type 0 is the caller on standard I/O, as BBSes on Unix write it.
+      {"DOOR32.SYS/local.SYS", 38400, 0, "Local Sysop", "Sysop", 255, 1440, 1, 2},
       {"DOOR32.SYS/serial.SYS", 38400, 4, "Hank Morales", "Hank", 100, 60, 1, 1},
       {"DOOR32.SYS/telnet.SYS", 115200, 11, "Sarah Lindqvist", "frostbyte", 50, 74, 1, 3},
   };
@@ -137,7 +138,8 @@ TEST_F(ModernDropFileTest, Door32HandleBecomesTheLineOnlyWhenItIsOpenAndOfItsKin
       {"telnet on a closed descriptor", 2, kClosed, "stdio", true},
       {"telnet on a pipe", 2, kPipe, "stdio", true},
       {"serial on a socket", 1, kSocket, "stdio", true},
-      {"local ignores the handle", 0, kSocket, "", false},
+      {"standard I/O ignores the handle", 0, kSocket, "stdio", false},
+      {"standard I/O with handle -1", 0, kMinusOne, "stdio", false},
   };
   for (const auto& c : cases) {
     const int handle = number(c.handle);
@@ -148,7 +150,7 @@ TEST_F(ModernDropFileTest, Door32HandleBecomesTheLineOnlyWhenItIsOpenAndOfItsKin
     char expected[64];
     std::snprintf(expected, sizeof expected, c.line_format, handle);
     EXPECT_STREQ(kestrix::dropfile_line, expected) << c.name;
-    EXPECT_EQ(kx_control.baud, c.comm_type == 0 ? 0u : 38400u) << c.name << ": a rate of 0 on a remote line";
+    EXPECT_EQ(kx_control.baud, 38400u) << c.name << ": a rate of 0 on a remote line";
     EXPECT_EQ(notes().size(), c.noted ? 1u : 0u) << c.name;
   }
 }

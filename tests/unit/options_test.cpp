@@ -91,6 +91,8 @@ TEST(Options, MistakesAreErrorsThatSayWhatWasWrong) {
       {{"--local=yes"}, "takes no value"},
       {{"-lx"}, "takes no value"},
       {{"-s", "4", "--line", "stdio"}, "not both"},
+      {{"-l", "--line", "stdio"}, "give --local or the line, not both"},
+      {{"-s", "4", "--local"}, "give --local or the line, not both"},
   };
   for (const auto& c : cases) {
     const LaunchOptions o = parse(c.args);
