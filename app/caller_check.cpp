@@ -62,16 +62,16 @@ void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
   kx_close_session(errorlevel, 1);
 }
 
-// One list against each of the caller's values for it; the first match
-// ends the session.
-void check_list(const char* list_path, const std::vector<const char*>& values, const char* display_file,
-                const char* log_text, uint8_t errorlevel) {
+// One list against each of the caller's values for it, by the values'
+// rule; the first match ends the session.
+void check_list(const char* list_path, const std::vector<const char*>& values, EntryRule rule,
+                const char* display_file, const char* log_text, uint8_t errorlevel) {
   for (const char* value : values) {
     kx_file* list = nullptr;
     if (open_beside_config(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT) != 0) return;
     // The kernel step runs between buffers, so a hang-up, the sysop's keys
     // or the caller's time running out are seen on a huge list.
-    const bool held = list_holds(list, value, kx_poll);
+    const bool held = list_holds(list, WantedField(rule, value), kx_poll);
     kx_file_close(list);
     if (held) deny(display_file, log_text, errorlevel);
   }
@@ -202,10 +202,12 @@ void run_caller_check(int argc, char** argv) {
   }
   const CallerFields fields = caller_fields();
   kx_print_formatted("\r\n\r\nChecking %s's Status.....", fields.shown_name);
-  check_list(settings.phone_list_path, fields.phones, "NUMBER", "**** User denied access due to phone number ****", 2);
-  check_list(settings.birthday_list_path, fields.birth_dates, "BIRTHDAY",
+  check_list(settings.phone_list_path, fields.phones, fields.phone_rule, "NUMBER",
+             "**** User denied access due to phone number ****", 2);
+  check_list(settings.birthday_list_path, fields.birth_dates, fields.date_rule, "BIRTHDAY",
              "**** User denied access due to birthdate ****", 3);
-  check_list(settings.name_list_path, fields.names, "NAME", "**** User denied access due to user name ****", 4);
+  check_list(settings.name_list_path, fields.names, fields.name_rule, "NAME",
+             "**** User denied access due to user name ****", 4);
 
   kx_print_formatted("Ok!");
   kx_log_line("User checks out fine!");

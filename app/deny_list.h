@@ -1,10 +1,10 @@
-// Deny lists: plain text files of entries, one a line, compared whole with a
-// field of the caller's record.
+// Deny lists: plain text files of entries, one a line, each compared whole
+// with a field of the caller's (by the field's rule, entry_rules.h).
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
+#include "app/entry_rules.h"
 #include "door/plat/file.h"
 
 namespace tarnwell {
@@ -17,17 +17,10 @@ constexpr int kListPieceSize = 257;
 // length; false at the end of the file.
 bool next_list_line(kx_file* list, char (&piece)[kListPieceSize], size_t* length);
 
-// Whole-string equality in which a-z equal A-Z and every other byte must be
-// equal as it is.
-bool entries_match(const char* entry, const char* field);
-// The same for an entry given as a view; it can only match a field of its
-// own length.
-bool entries_match(std::string_view entry, const char* field, size_t field_length);
-
 // Reads the list to its end, one piece at a time, and returns true at the
-// first piece that matches `field` (the pieces of next_list_line; whole
+// first piece that matches `wanted` (the pieces of next_list_line; whole
 // lines straight from the stream's buffer where they can be). `step`, when
 // given, runs before each buffer of lines.
-bool list_holds(kx_file* list, const char* field, void (*step)() = nullptr);
+bool list_holds(kx_file* list, const WantedField& wanted, void (*step)() = nullptr);
 
 }  // namespace tarnwell

@@ -1,6 +1,6 @@
 // The caller checker's reading of outside bytes: a user record of any
 // content (lengths that lie included) and a deny list of any bytes, read
-// piece by piece and compared with the record's fields.
+// piece by piece and compared with the record's fields by every rule.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,10 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char piece[tarnwell::kListPieceSize];
   size_t length = 0;
   int matches = 0;
+  // The drop file's rules read the same bytes by what they mean; an entry
+  // equal to the field is the same name, phone and date by them too.
+  const char* fields[] = {record.name(), record.phone(), record.birth_date()};
   while (tarnwell::next_list_line(list.handle, piece, &length)) {
     if (length >= sizeof piece || piece[length] != '\0') __builtin_trap();
-    matches += tarnwell::entries_match(piece, record.name()) + tarnwell::entries_match(piece, record.phone()) +
-               tarnwell::entries_match(piece, record.birth_date());
+    for (const char* field : fields) {
+      const bool exact = tarnwell::entries_match(piece, field);
+      matches += exact;
+      for (const auto rule : {tarnwell::EntryRule::kName, tarnwell::EntryRule::kPhone, tarnwell::EntryRule::kDate}) {
+        const bool loose = tarnwell::WantedField(rule, field).matches(piece);
+        const bool has_digit = std::strpbrk(field, "0123456789") != nullptr;
+        if (exact && !loose && (rule != tarnwell::EntryRule::kPhone || has_digit)) __builtin_trap();
+      }
+    }
   }
   // The checker's own way through the list: whole buffered lines where it
   // can, pieces otherwise; both must agree on whether the name is there.
@@ -49,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!by_pieces && tarnwell::next_list_line(pieces.handle, piece, &length)) {
     by_pieces = length == name_length && tarnwell::entries_match(piece, record.name());
   }
-  if (tarnwell::list_holds(again.handle, record.name()) != by_pieces) __builtin_trap();
+  const tarnwell::WantedField name(tarnwell::EntryRule::kExact, record.name());
+  if (tarnwell::list_holds(again.handle, name) != by_pieces) __builtin_trap();
   return matches < 0;
 }

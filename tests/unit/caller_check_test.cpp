@@ -138,7 +138,8 @@ TEST(DenyList, ListHoldsComparesEveryPieceTheWayTheLinesRead) {
     dir.write("list.txt", c.list);
     const OpenFile list(dir.path("list.txt"), KX_FILE_TEXT);
     ASSERT_NE(list.get(), nullptr) << c.name;
-    EXPECT_EQ(tarnwell::list_holds(list.get(), c.field.c_str()), c.held) << c.name;
+    const tarnwell::WantedField wanted(tarnwell::EntryRule::kExact, c.field);
+    EXPECT_EQ(tarnwell::list_holds(list.get(), wanted), c.held) << c.name;
   }
 }
 

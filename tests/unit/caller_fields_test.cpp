@@ -47,7 +47,9 @@ class CallerFieldsTest : public ::testing::Test {
     dir.write("USERS.DAT", user_record("Sysop", "000-000-0000", "01-01-70") +
                                user_record("Jane Caller", "612-555-0147", "07-14-88") +
                                user_record("Ray Dialer", "900-555-0199", "02-02-77") +
-                               user_record("JANE CALLER", "111-111-1111", "11-11-11"));
+                               user_record("JANE CALLER", "111-111-1111", "11-11-11") +
+                               user_record("Opsy", "222-222-2222", "02-22-22") +
+                               user_record("Bo Bo", "333-333-3333", "03-03-33"));
   }
   void TearDown() override {
     kestrix::session_started = 0;
@@ -116,6 +118,8 @@ TEST_F(CallerFieldsTest, DropFileFieldsAreCheckedOnlyWhenTheFileCarriesThem) {
       {"no phones, no birth date (DORINFO)", "Jane Caller", "", "", "", "", {"Jane Caller"}, {}, {}},
       {"alias the same as the name", "Jane Caller", "JANE CALLER", "", "612", "", {"Jane Caller"}, {"612"}, {}},
       {"alias alone (BBSDEV.DRP)", "", "frostbyte", "", "", "", {"frostbyte"}, {}, {}},
+      {"a data phone without digits (WWIV's real name)", "Alice Smith", "", "555-222-3333", "Alice Smith", "",
+       {"Alice Smith"}, {"555-222-3333"}, {}},
   };
   for (const auto& c : cases) {
     kx_copy_text(kx_control.caller_name, c.caller_name, sizeof kx_control.caller_name);
@@ -128,6 +132,60 @@ TEST_F(CallerFieldsTest, DropFileFieldsAreCheckedOnlyWhenTheFileCarriesThem) {
     EXPECT_EQ(strings(fields.phones), c.phones) << c.name;
     EXPECT_EQ(strings(fields.birth_dates), c.births) << c.name;
     EXPECT_STREQ(fields.shown_name, c.names[0].c_str()) << c.name;
+    EXPECT_EQ(fields.name_rule, tarnwell::EntryRule::kName) << c.name;
+    EXPECT_EQ(fields.phone_rule, tarnwell::EntryRule::kPhone) << c.name;
+    EXPECT_EQ(fields.date_rule, tarnwell::EntryRule::kDate) << c.name;
+  }
+}
+
+TEST_F(CallerFieldsTest, ADoubledDorinfoNameIsCheckedAsItsOneNameAndAsWritten) {
+  constexpr uint8_t kDorinfo = 0, kExitinfoWithDorinfo = 2, kDoorSys = 10;
+  static const struct {
+    const char* name;
+    uint8_t kind;
+    const char* caller_name;
+    std::vector<std::string> names;
+    const char* shown;
+  } cases[] = {
+      {"DORINFO's doubled first word", kDorinfo, "Opsy Opsy", {"Opsy Opsy", "Opsy"}, "Opsy"},
+      {"letters of either case", kDorinfo, "OPSY Opsy", {"OPSY Opsy", "OPSY"}, "OPSY"},
+      {"beside EXITINFO.BBS", kExitinfoWithDorinfo, "Opsy Opsy", {"Opsy Opsy", "Opsy"}, "Opsy"},
+      {"two words doubled", kDorinfo, "Mary Ann Mary Ann", {"Mary Ann Mary Ann", "Mary Ann"}, "Mary Ann"},
+      {"two names", kDorinfo, "Ann Lee", {"Ann Lee"}, "Ann Lee"},
+      {"one name", kDorinfo, "Opsy", {"Opsy"}, "Opsy"},
+      {"two blanks between", kDorinfo, "Opsy  Opsy", {"Opsy  Opsy"}, "Opsy  Opsy"},
+      {"DOOR.SYS means what it says", kDoorSys, "Opsy Opsy", {"Opsy Opsy"}, "Opsy Opsy"},
+  };
+  for (const auto& c : cases) {
+    kx_control.dropfile_kind = c.kind;
+    kx_copy_text(kx_control.caller_name, c.caller_name, sizeof kx_control.caller_name);
+    const CallerFields fields = tarnwell::fields_from_drop_file();
+    EXPECT_EQ(strings(fields.names), c.names) << c.name;
+    EXPECT_STREQ(fields.shown_name, c.shown) << c.name;
+  }
+}
+
+TEST_F(CallerFieldsTest, ADoubledDorinfoNameFindsTheRecordAsWrittenElseByItsOneName) {
+  static const struct {
+    const char* caller_name;
+    const char* record;  // the record taken, by its name; null: none
+    std::vector<std::string> names;
+  } cases[] = {
+      {"Opsy Opsy", "Opsy", {"Opsy"}},
+      {"Bo Bo", "Bo Bo", {"Bo Bo"}},  // a caller really called so
+      {"Nemo Nemo", nullptr, {"Nemo Nemo", "Nemo"}},
+  };
+  for (const auto& c : cases) {
+    kx_control.dropfile_kind = 0;
+    kx_control.caller_record_known = 0;
+    kx_copy_text(kx_control.caller_name, c.caller_name, sizeof kx_control.caller_name);
+    const CallerFields fields = from_user_file();
+    EXPECT_EQ(strings(fields.names), c.names) << c.caller_name;
+    EXPECT_EQ(fields.phones.empty(), c.record == nullptr) << c.caller_name;
+    if (c.record != nullptr) {
+      EXPECT_STREQ(fields.shown_name, c.record) << c.caller_name;
+    }
+    EXPECT_EQ(fields.name_rule, tarnwell::EntryRule::kExact) << c.caller_name;
   }
 }
 
