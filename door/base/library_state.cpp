@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "host/notes.h"
+
 namespace kestrix {
 
 uint8_t session_started = 0;
@@ -15,7 +17,6 @@ uint8_t exit_reason = kExitNone;
 
 log_event_fn log_event_hook = nullptr;
 log_close_fn log_close_hook = nullptr;
-log_note_fn log_note_hook = nullptr;
 
 uint32_t locked_rate = kNoLockedRate;
 uint8_t port_override = kNoPortOverride;
@@ -38,22 +39,6 @@ saved_line* saved_lines = nullptr;
 
 char dropfile_line[kDropfileLineSize] = {};
 char caller_charset[kCallerCharsetSize] = {};
-
-namespace {
-char start_notes[kStartNoteCount][kStartNoteSize] = {};
-size_t start_note_count = 0;
-}  // namespace
-
-void add_start_note(const char* text) {
-  if (start_note_count >= kStartNoteCount) return;
-  char* note = start_notes[start_note_count++];
-  std::strncpy(note, text, kStartNoteSize - 1);
-  note[kStartNoteSize - 1] = '\0';
-}
-
-const char* start_note(size_t index) { return index < start_note_count ? start_notes[index] : nullptr; }
-
-void clear_start_notes() { start_note_count = 0; }
 
 char stop_pause_request = 0;
 int64_t last_activity_time = 0;
@@ -98,7 +83,7 @@ void reset_library_state() {
   release_saved_lines();
   dropfile_line[0] = '\0';
   caller_charset[0] = '\0';
-  clear_start_notes();
+  host::reset_notes();
   stop_pause_request = 0;
   last_activity_time = 0;
   next_minute_time = 0;

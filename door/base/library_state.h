@@ -10,7 +10,7 @@
 // Offers:
 //   session flags        session_started, config_reading, config_recall,
 //                        exit_hook_pending, closing_from_exit_hook, exit_reason
-//   log entry points     log_event_hook, log_close_hook, log_note_hook
+//   log entry points     log_event_hook, log_close_hook
 //   serial overrides     locked_rate, port_override
 //   configuration        node_from_config, config_file_read, log_node_numbers,
 //                        start_dir, door_dir,
@@ -19,7 +19,6 @@
 //   drop file            found_drop_file, found_drop_dir, dropfile_line,
 //                        caller_charset, saved_lines
 //                        (allocate_saved_lines, release_saved_lines)
-//   start-up notes       add_start_note, start_note, clear_start_notes
 //   kernel               stop_pause_request, last_activity_time,
 //                        next_minute_time, sysop_shell_active
 //   reset                reset_library_state
@@ -68,11 +67,8 @@ extern uint8_t exit_reason;
 typedef bool (*log_event_fn)(int index);
 // Writes the closing line for the session's errorlevel and closes the log.
 typedef void (*log_close_fn)(uint8_t errorlevel);
-// Writes one line of the library's own (a failure the sysop must hear of).
-typedef void (*log_note_fn)(const char* text);
 extern log_event_fn log_event_hook;
 extern log_close_fn log_close_hook;
-extern log_note_fn log_note_hook;
 
 // --- Serial overrides (set by the configuration and session start, read when
 // the port is opened) ---
@@ -157,18 +153,11 @@ bool allocate_saved_lines();
 // Releases the slots; harmless when none are allocated.
 void release_saved_lines();
 
-// --- Start-up notes (set during session start, written by the log) ---
+// --- Notes ---
 
-// What session start learned that the sysop should find in the log: the
-// caller's line and who named it, a drop file refused and why. The log
-// writes them after its entering line and forgets them; a note that does
-// not fit is dropped, and a longer one is cut.
-constexpr size_t kStartNoteCount = 6;
-constexpr size_t kStartNoteSize = 160;
-void add_start_note(const char* text);
-// The notes in order, null after the last; clear_start_notes forgets them.
-const char* start_note(size_t index);
-void clear_start_notes();
+// Room for one note of the library's (host/notes.h takes them to the log or
+// standard error).
+constexpr size_t kNoteSize = 160;
 
 // --- Kernel ---
 

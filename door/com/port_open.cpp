@@ -21,6 +21,7 @@
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
 #include "door/com/uart_port.h"
+#include "host/notes.h"
 #include "host/bus.h"
 #include "host/host.h"
 #include "host/line.h"
@@ -72,19 +73,15 @@ const char* line_source_text(host::LineSource source) {
   return "the port's serial device";
 }
 
-// Says once per line which one the door took and why: on standard error,
-// unless that is the caller's own line, and in the log.
+// Says once per line which one the door took and why, as a note (the log;
+// a remote session never puts it on standard error, which a BBS may show
+// the caller).
 void announce_line() {
   const host::LineChoice choice = host::choose_com_port_line(port());
-  char note[kStartNoteSize];
+  char note[kNoteSize];
   std::snprintf(note, sizeof note, "Caller's line COM%u: %s (named by %s)", port() + 1u, choice.description.c_str(),
                 line_source_text(choice.source));
-  add_start_note(note);
-  host::Line* line = host::serial_ports().line(port());
-  if (line != nullptr && !host::standard_error_shares_line(*line)) {
-    std::fprintf(stderr, "Kestrix: %s\n", note);
-    std::fflush(stderr);
-  }
+  host::note(note);
 }
 
 // The caller's line behind the port must exist before either driver can

@@ -8,6 +8,7 @@
 #include "door/base/library_state.h"
 #include "door/com/com.h"
 #include "door/session/caller_terminal.h"
+#include "host/notes.h"
 #include "host/caller_terminal.h"
 #include "host/clock.h"
 #include "host/host.h"
@@ -82,12 +83,12 @@ void note_choice(chosen_by source, const probe_result* probe) {
   }
   char probed[24] = "";
   if (probe != nullptr) std::snprintf(probed, sizeof probed, ", %s", probe->ansi ? "ANSI" : "no ANSI");
-  char note[kStartNoteSize];
+  char note[kNoteSize];
   std::snprintf(note, sizeof note, "Caller's character set %s, %s terminal (%s%s%s)",
                 kx_control.caller_charset == KX_CHARSET_UTF8 ? "UTF-8" : "CP437",
                 kx_control.terminal_profile == KX_PROFILE_MODERN ? "modern" : "PC", chosen_by_text(source), probed,
                 size);
-  add_start_note(note);
+  host::note(note);
 }
 
 }  // namespace

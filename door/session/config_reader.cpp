@@ -24,6 +24,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/notes.h"
 #include "host/stream.h"
 
 namespace kestrix {
@@ -158,7 +159,11 @@ void kx_read_config() {
   const char* name = kx_control.config_file_name != nullptr ? kx_control.config_file_name : kDefaultConfigName;
   // The door goes on with the defaults, but a sysop who mistyped the name
   // must be able to see why none of the settings took.
-  if (!read_config_file(name)) std::fprintf(stderr, "Kestrix: configuration file %s not found; going on without it.\n", name);
+  if (!read_config_file(name)) {
+    char text[320];
+    std::snprintf(text, sizeof text, "configuration file %s not found; going on without it", name);
+    host::problem(text);
+  }
   custom_file().close();
   config_reading = 0;
   if (config_deferred.refusal[0] != '\0') {

@@ -23,6 +23,7 @@
 #include "door/session/dropfile_lines.h"
 #include "door/base/library_state.h"
 #include "door/util/util.h"
+#include "host/notes.h"
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/line.h"
@@ -201,10 +202,10 @@ void descriptor_line(const std::string& number, bool telnet) {
     return;
   }
   kx_copy_text(dropfile_line, "stdio", sizeof dropfile_line);
-  char text[kStartNoteSize];
+  char text[kNoteSize];
   std::snprintf(text, sizeof text, "BBSDEV.DRP descriptor %ld is not an open %s: the caller's line falls back on standard I/O",
                 fd, telnet ? "socket" : "serial device");
-  add_start_note(text);
+  host::note(text);
 }
 
 void take_connection(const Lines& l) {
@@ -278,9 +279,9 @@ bool load_bbsdev_drp(host::Stream& file) {
   char line[kScratchSize];
   for (int i = 1; i <= kLineCount; ++i) {
     if (!read_whole_line(file, line, kScratchLimit)) {
-      char text[kStartNoteSize];
+      char text[kNoteSize];
       std::snprintf(text, sizeof text, "BBSDEV.DRP refused: it ends before line %d of %d", i, kLineCount);
-      add_start_note(text);
+      host::note(text);
       return false;
     }
     strip_line_feed(line);
@@ -288,9 +289,9 @@ bool load_bbsdev_drp(host::Stream& file) {
   }
   const Refusal refusal = check(lines);
   if (refusal.why != nullptr) {
-    char text[kStartNoteSize];
+    char text[kNoteSize];
     std::snprintf(text, sizeof text, "BBSDEV.DRP refused: line %d %s", refusal.line, refusal.why);
-    add_start_note(text);
+    host::note(text);
     return false;
   }
   take_fields(lines);

@@ -23,6 +23,7 @@
 #include "door/session/dropfile_lines.h"
 #include "door/base/library_state.h"
 #include "door/util/util.h"
+#include "host/notes.h"
 #include "host/line.h"
 
 namespace kestrix {
@@ -64,9 +65,9 @@ void take_emulation(long emulation) {
 }
 
 void note(const char* format, long handle) {
-  char text[kStartNoteSize];
+  char text[kNoteSize];
   std::snprintf(text, sizeof text, format, handle);
-  add_start_note(text);
+  host::note(text);
 }
 
 // The caller's line from the handle, checked; else standard input and

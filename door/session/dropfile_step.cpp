@@ -14,6 +14,7 @@
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
 #include "door/util/util.h"
+#include "host/notes.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "host/stream.h"
@@ -99,9 +100,9 @@ bool read_bbsdev_drp() {
   if (path == nullptr || path[0] == '\0') return false;
   host::Stream file;
   if (file.open(path, host::StreamOpen::kRead, host::StreamMode::kText) != 0) {
-    char note[kStartNoteSize];
+    char note[kNoteSize];
     std::snprintf(note, sizeof note, "BBSDEV.DRP %s cannot be opened", path);
-    add_start_note(note);
+    host::note(note);
     return false;
   }
   if (!load_bbsdev_drp(file)) return false;

@@ -3,9 +3,10 @@
 // event, in text mode, so every line ends in CR LF on disk.
 //
 // Principles of operation. The log is tied to the rest of the library only
-// through log_event_hook, log_close_hook and log_note_hook, set while the log
-// is open and clear while it is closed, so the session core runs the same
-// with or without a log. Opening is lazy: the first kx_log_line opens it
+// through log_event_hook and log_close_hook, and every layer's notes reach
+// it through the host's notes (host/notes.h), all set while the log is open
+// and clear while it is closed, so the session core runs the same with or
+// without a log. Opening is lazy: the first kx_log_line opens it
 // when kx_log_start has not, and each later one tries again while it stays
 // closed.
 //
@@ -37,6 +38,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/notes.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ enum : int {
 
 int log_handle = -1;  // a files-service handle, -1 while the log is closed
 bool write_failure_said = false;
+bool open_failure_said = false;  // once per session: kx_log_line tries again on every line
 char scratch[256];  // the formatted entering-door and closing lines
 
 // Entries stay null only when no session filled them; fall back rather
@@ -101,8 +104,11 @@ void write_whole(const std::string& bytes) {
   const int error = host::files().write(log_handle, bytes.data(), bytes.size(), &done);
   if ((error != host::kDosOk || done < bytes.size()) && !write_failure_said) {
     write_failure_said = true;
-    std::fprintf(stderr, "Kestrix: the log file %s could not be written (the disk is full or refused it).\n",
-                 kx_control.log_file_name);
+    // The log cannot hold its own failure.
+    char text[sizeof kx_control.log_file_name + 80];
+    std::snprintf(text, sizeof text, "the log file %s could not be written (the disk is full or refused it)",
+                  kx_control.log_file_name);
+    host::say_on_standard_error(text);
   }
 }
 
@@ -136,17 +142,41 @@ void write_header() {
   write_whole(bytes);
 }
 
-bool open_log() {
+int open_log() {
   write_failure_said = false;
-  return host::files().open_append(kx_control.log_file_name, &log_handle) == host::kDosOk;
+  return host::files().open_append(kx_control.log_file_name, &log_handle);
+}
+
+const char* open_failure_reason(int error) {
+  switch (error) {
+    case host::kDosPathNotFound:
+    case host::kDosFileNotFound:
+      return "its directory does not exist";
+    case host::kDosWriteProtected:
+      return "the file system is read-only";
+    case host::kDosAccessDenied:
+      return "access is denied (a read-only file or directory, or not a file)";
+    default:
+      return "the system refused it";
+  }
+}
+
+// Said once a session on standard error, since the log cannot hold it
+// (in a BBS's session too: nothing else can).
+void say_open_failure(int error) {
+  host::note_log_unavailable();
+  if (open_failure_said) return;
+  open_failure_said = true;
+  char text[sizeof kx_control.log_file_name + 120];
+  std::snprintf(text, sizeof text, "the log file %s cannot be opened: %s", kx_control.log_file_name,
+                open_failure_reason(error));
+  host::say_on_standard_error(text);
 }
 
 void close_log() {
   host::files().close(log_handle);
   log_handle = -1;
 }
-
-void note_in_log(const char* text) { kx_log_line(text); }
 
 const char* closing_text(uint8_t errorlevel) {
   if (closing_from_exit_hook) return log_text(kTextExitHook);
@@ -159,16 +189,21 @@ const char* closing_text(uint8_t errorlevel) {
 // A second call while the log is open writes no second header.
 bool kx_log_start() {
   ensure_session();
-  if (kx_control.log_disabled) return true;
+  if (kx_control.log_disabled) {
+    host::note_log_unavailable();
+    return true;
+  }
   if (log_handle >= 0) return true;
-  if (!open_log()) return false;
+  if (const int error = open_log(); error != host::kDosOk) {
+    say_open_failure(error);
+    return false;
+  }
+  open_failure_said = false;
   write_header();
   write_line(format_into(scratch, sizeof scratch, log_text(kTextEnteringDoor), kx_control.caller_name));
-  for (size_t i = 0; start_note(i) != nullptr; ++i) write_line(start_note(i));
-  clear_start_notes();
   log_event_hook = kx_log_event;
   log_close_hook = kx_log_stop;
-  log_note_hook = note_in_log;
+  host::set_note_log(write_line);  // the notes kept since the start come first
   return true;
 }
 
@@ -199,7 +234,8 @@ void kx_log_stop(uint8_t errorlevel) {
   close_log();
   log_event_hook = nullptr;
   log_close_hook = nullptr;
-  log_note_hook = nullptr;
+  host::set_note_log(nullptr);
+  open_failure_said = false;
 }
 
 namespace kestrix {
@@ -210,8 +246,10 @@ namespace kestrix {
 void log_critical_error(const char* line) {
   if (kx_control.log_disabled || log_handle >= 0 || !config_file_read) return;
   if (kx_control.log_file_name[0] == '\0') kx_copy_text(kx_control.log_file_name, "DOOR.LOG", sizeof kx_control.log_file_name);
-  if (!open_log()) return;
+  if (open_log() != host::kDosOk) return;
   write_header();
+  host::set_note_log(write_line);  // what the start said before it failed
+  host::set_note_log(nullptr);
   write_line(line);
   close_log();
 }

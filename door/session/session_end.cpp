@@ -18,6 +18,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/notes.h"
 #include "host/process.h"
 
 namespace kestrix {
@@ -129,6 +130,7 @@ void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   }
   kx_port_close();
   session_started = 0;
+  host::release_unheard_problems();
 
   if (!kx_control.return_on_close && !closing_from_exit_hook) host::process().exit(errorlevel);
 }

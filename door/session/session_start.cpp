@@ -26,6 +26,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/line.h"
+#include "host/notes.h"
 #include "host/process.h"
 
 namespace kestrix {
@@ -92,7 +93,7 @@ void go_remote_on_a_named_line() {
   kx_control.port_number = static_cast<int8_t>(port);
   kx_control.baud = kNominalRemoteRate;
   if (kx_control.dropfile_kind != kDropNone) {
-    add_start_note("The drop file says local, but the caller's line is named at launch: the session is remote");
+    host::note("The drop file says local, but the caller's line is named at launch: the session is remote");
   }
 }
 
@@ -179,13 +180,7 @@ void second_phase() {
     Running() { second_phase_running = true; }
     ~Running() { second_phase_running = false; }
   } running;
-  // A BBS or a sysop that ends the door with a signal must still get the
-  // drop file back: the signal ends the process through the exit list, which
-  // gets the session end once it is registered below. From here on a full
-  // disk or a file-size limit is a write error, not a death.
-  host::process().watch_signals();
   detect_multitasker();
-  clear_start_notes();
   dropfile_line[0] = '\0';
   caller_charset[0] = '\0';
   session_start_time = host::clock().seconds();
@@ -204,6 +199,9 @@ void second_phase() {
 
   read_drop_file();
   go_remote_on_a_named_line();
+  // A BBS may show the door's standard error to the caller: from now on a
+  // remote session's notes go to the log alone.
+  host::set_note_audience(kx_control.baud != 0 ? host::NoteAudience::kBbs : host::NoteAudience::kTerminal);
   finish_session_start();
 }
 
@@ -216,6 +214,12 @@ void kx_open_session() {
   if (!config_recall) {
     if (config_reading || session_started) return;
     session_started = 1;
+    // A BBS or a sysop that ends the door with a signal must still get the
+    // drop file back and hear why, however early: the signal is taken from
+    // the first moment and acted on where the door can end properly. From
+    // here on a full disk or a file-size limit is a write error, not a death.
+    host::process().watch_signals();
+    host::set_note_audience(host::NoteAudience::kUndecided);
     fill_empty_tables();
     if (kx_control.start_hook) kx_control.start_hook();
     // Presets of the application become the locked rate and port override.

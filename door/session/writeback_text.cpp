@@ -8,8 +8,8 @@
 // copy, and the new file keeps the old one's mode and owner. Only when no
 // file can be made there (a directory the door may not write) is the drop
 // file rewritten in place, and then its old bytes go back if the new ones
-// do not fit. A write-back that fails is said on standard error and in the
-// log, since the BBS will go on with what it gave the door.
+// do not fit. A write-back that fails is a problem for the sysop
+// (host/notes.h), since the BBS will go on with what it gave the door.
 #include <cstdio>
 #include <string>
 
@@ -19,6 +19,7 @@
 #include "door/session/writeback_lines.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/notes.h"
 #include "host/stream.h"
 
 namespace kestrix {
@@ -90,8 +91,7 @@ void report_failure(int error) {
   char text[sizeof found_drop_file + 96];
   std::snprintf(text, sizeof text, "Drop file %s not written back: %s; the old one is left as it was", found_drop_file,
                 reason_of(error));
-  std::fprintf(stderr, "Kestrix: %s.\n", text);
-  if (log_note_hook) log_note_hook(text);
+  host::problem(text);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/keyboard.h"
+#include "host/notes.h"
 #include "host/posix/console_curses.h"
 #include "host/posix/console_doors.h"
 #include "host/posix/console_input.h"
@@ -317,6 +318,7 @@ class Attacher {
 }  // namespace
 
 int attach_console(const std::string& target) {
+  set_note_audience(NoteAudience::kTerminal);  // the sysop's own terminal
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "tarnwell --attach needs a terminal.\n");
     return 1;

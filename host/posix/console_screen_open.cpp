@@ -4,8 +4,11 @@
 
 #include <clocale>
 #include <cstring>
+#include <string>
 
 #include <term.h>
+
+#include "host/notes.h"
 
 namespace host {
 namespace {
@@ -30,7 +33,7 @@ bool locale_is_utf8() {
 
 }  // namespace
 
-SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* input, std::FILE* notes) {
+SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* input) {
   const bool named = term != nullptr && *term != '\0';
   if (named && terminal_known(term)) {
     if (SCREEN* screen = newterm(term, output, input)) return screen;
@@ -39,11 +42,10 @@ SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* inpu
     SCREEN* screen = terminal_known(fallback) ? newterm(fallback, output, input) : nullptr;
     if (!screen) continue;
     if (named) {
-      std::fprintf(notes, "Kestrix: no terminal description for TERM=%s here; the console uses %s\n", term, fallback);
+      note(std::string("no terminal description for TERM=") + term + " here; the console uses " + fallback);
     } else {
-      std::fprintf(notes, "Kestrix: TERM is not set; the console uses %s\n", fallback);
+      note(std::string("TERM is not set; the console uses ") + fallback);
     }
-    std::fflush(notes);
     return screen;
   }
   return nullptr;
@@ -52,7 +54,7 @@ SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* inpu
 bool start_curses_console(const char* term, CursesConsole* console) {
   std::setlocale(LC_CTYPE, "");
   console->unicode = locale_is_utf8();
-  console->screen = open_console_screen(term, stdout, stdin, stderr);
+  console->screen = open_console_screen(term, stdout, stdin);
   if (!console->screen) return false;
   set_term(console->screen);
   // Raw: Ctrl-C is a key for the door, as on a PC.

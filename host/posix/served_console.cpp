@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "host/notes.h"
 #include "host/posix/console_run_dir.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/process.h"
@@ -61,7 +62,7 @@ bool ServedConsole::offer(const ConsoleSocketOffer& offer) {
   std::string error;
   const bool ready = !path.empty() || default_socket_path(session_.node, &path, &error);
   if (!ready || !server_.open(path, &error)) {
-    std::fprintf(stderr, "Kestrix: the console is not served on a socket: %s\n", error.c_str());
+    problem("the console is not served on a socket: " + error);
     return false;
   }
   server_.describe(session_);

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/notes.h"
 #include "host/posix/console_curses.h"
 #include "host/posix/console_input.h"
 #include "host/posix/console_painter.h"
@@ -105,20 +106,26 @@ class TerminalConsole final : public Console {
     paint();
     endwin();
     state_ = State::kSuspended;
+    hold_note_lines(false);
   }
 
   void resume() override {
     if (state_ != State::kSuspended) return;
     state_ = State::kRunning;
+    hold_notes_while_drawing();
     repaint_all();  // the first update after endwin() puts curses back
   }
 
   void stop() override {
     finish(/*show_last_page=*/true);
     served_.stop();
+    hold_note_lines(false);
   }
 
-  void set_headless() override { finish(/*show_last_page=*/false); }
+  void set_headless() override {
+    finish(/*show_last_page=*/false);
+    hold_note_lines(false);
+  }
 
   bool headless() override {
     if (state_ == State::kNotStarted) return !terminal_wanted();
@@ -183,7 +190,14 @@ class TerminalConsole final : public Console {
     restore_on_fatal_signals();
     if (!stop_registered_) stop_registered_ = process().at_exit(&stop_at_exit);
     state_ = State::kRunning;
+    hold_notes_while_drawing();
     repaint_all();
+  }
+
+  // A note written on the terminal curses draws would land inside its
+  // screen; it waits until the terminal is given back.
+  static void hold_notes_while_drawing() {
+    if (isatty(STDERR_FILENO)) hold_note_lines(true);
   }
 
   // A read-write descriptor on the terminal, for a child's standard input,

@@ -22,6 +22,7 @@
 #include "host/console.h"
 #include "host/host.h"
 #include "host/keyboard.h"
+#include "host/notes.h"
 #include "host/process.h"
 #include "host/video.h"
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
+  host::set_note_audience(host::NoteAudience::kTerminal);  // run by hand, as a door tried in a terminal
   draw_test_page();
   host::console().refresh();
   std::fprintf(log, "ready %d\n", static_cast<int>(getpid()));

@@ -278,10 +278,12 @@ TEST(BbsRecipes, EachBbsLetsInAndDeniesByUserFileAndByDropFileFields) {
   }
 }
 
-TEST(BbsRecipes, TheLineTakenIsSaidAndATelnetSocketSpeaksTelnet) {
+// The line is said in the log only: a BBS may send the door's standard
+// error on to the caller, who must see neither the note nor any stray byte.
+TEST(BbsRecipes, TheLineTakenIsSaidInTheLogAloneAndATelnetSocketSpeaksTelnet) {
   static const struct {
     const char* bbs;
-    const char* said;  // in the log and on standard error
+    const char* said;  // in the log
     bool telnet;
   } cases[] = {
       {"Synchronet, standard I/O", "Caller's line COM1: stdio (named by the command line)", false},
@@ -302,7 +304,12 @@ TEST(BbsRecipes, TheLineTakenIsSaidAndATelnetSocketSpeaksTelnet) {
     const BbsRun run = launch_as_bbs(recipe->prepare(layout, kJane));
     EXPECT_EQ(run.exit_code, 0) << run.standard_error;
     EXPECT_THAT(layout.door.read("TARNWELL.LOG"), HasSubstr(c.said));
-    EXPECT_THAT(run.standard_error, HasSubstr(c.said));
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.received.find("Kestrix"), std::string::npos) << run.received;
+    // Telnet sends a bare CR as CR NUL; a plain line carries no NUL at all.
+    if (!c.telnet) {
+      EXPECT_EQ(run.received.find('\0'), std::string::npos) << "no NUL byte reaches the caller";
+    }
     EXPECT_EQ(run.telnet_seen, c.telnet);
   }
 }

@@ -12,6 +12,7 @@
 #include "door/base/base.h"
 #include "door/util/util.h"
 #include "dropfile_test_support.h"
+#include "note_recorder.h"
 
 namespace {
 
@@ -56,24 +57,20 @@ class ModernDropFileTest : public DropFileTest {
     DropFileTest::SetUp();
     kestrix::dropfile_line[0] = '\0';
     kestrix::caller_charset[0] = '\0';
-    kestrix::clear_start_notes();
+    recorder_.start();
   }
   void TearDown() override {
-    kestrix::clear_start_notes();
     kestrix::dropfile_line[0] = '\0';
     DropFileTest::TearDown();
   }
-  std::vector<std::string> notes() const {
-    std::vector<std::string> all;
-    for (size_t i = 0; kestrix::start_note(i) != nullptr; ++i) all.emplace_back(kestrix::start_note(i));
-    return all;
-  }
+  std::vector<std::string> notes() const { return recorder_.notes(); }
   void reset() {
     std::memset(&kx_control, 0, sizeof kx_control);
     kestrix::dropfile_line[0] = '\0';
     kestrix::caller_charset[0] = '\0';
-    kestrix::clear_start_notes();
+    recorder_.start();
   }
+  notes_test::NoteRecorder recorder_;
 };
 
 TEST_F(ModernDropFileTest, Door32SamplesFillTheCaller) {

@@ -13,6 +13,7 @@
 #include "host/caller_line.h"
 #include "host/caller_terminal.h"
 #include "kernel_remote_fixture.h"
+#include "note_recorder.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class TerminalSetup : public kernel_test::RemoteKernelTest {
     RemoteKernelTest::SetUp();
     host::reset_caller_terminal();
     kestrix::caller_charset[0] = '\0';
-    kestrix::clear_start_notes();
+    recorder_.start();
     // The probed terminal behind the caller's line, as the host's ports
     // put one in front of every line.
     terminal_ = std::make_unique<ProbedTerminal>();
@@ -111,13 +112,10 @@ class TerminalSetup : public kernel_test::RemoteKernelTest {
   }
 
   // Whether one of the log's start-up notes holds `words`.
-  static bool noted(const std::string& words) {
-    for (size_t i = 0; kestrix::start_note(i) != nullptr; ++i)
-      if (std::string(kestrix::start_note(i)).find(words) != std::string::npos) return true;
-    return false;
-  }
+  bool noted(const std::string& words) const { return recorder_.holds(words); }
 
   ProbedTerminal& terminal() { return *terminal_; }
+  notes_test::NoteRecorder recorder_;
 
  private:
   std::unique_ptr<ProbedTerminal> terminal_;
