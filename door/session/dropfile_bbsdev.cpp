@@ -19,6 +19,7 @@
 
 #include "door/base/base.h"
 #include "door/base/control_block.h"
+#include "door/session/bbsdev_field.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
 #include "door/base/library_state.h"
@@ -76,13 +77,6 @@ bool is_hex(const std::string& text, long* value) {
 }
 
 bool is_yes_no(const std::string& text) { return text == "Y" || text == "N"; }
-
-// Fields carry no control characters and no blanks at either end.
-bool clean(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7F) return false;
-  return text.empty() || (text.front() != ' ' && text.back() != ' ');
-}
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
@@ -142,7 +136,7 @@ bool comm_from(const std::string& name, Comm* comm) {
 // Checks every line; the first fault found is the one reported.
 Refusal check(const Lines& l) {
   for (int i = 1; i <= kLineCount; ++i)
-    if (!clean(l[i])) return {i, "holds a control character or blanks at an end"};
+    if (const char* fault = bbsdev_field_fault(l[i])) return {i, fault};
   if (l[1].size() < 3 || l[1].compare(0, 2, "1.") != 0 || !is_number(l[1].substr(2), 0, 999, nullptr))
     return {1, "is not a format version 1.x"};
   Comm comm;
@@ -272,20 +266,31 @@ void take_fields(const Lines& l) {
   if (node != 0) kx_control.node_number = static_cast<uint16_t>(node);
 }
 
+// The next line as it is, NUL bytes included, without its line feed (text
+// mode has dropped the carriage return); false at the end of the file. A
+// line too long to be a field keeps one byte more than a field may have,
+// which the check refuses.
+bool read_field_line(host::Stream& file, std::string* line) {
+  line->clear();
+  for (;;) {
+    const int c = file.get_char();
+    if (c < 0) return !line->empty();
+    if (c == '\n') return true;
+    if (line->size() <= kMostBbsdevFieldBytes) line->push_back(static_cast<char>(c));
+  }
+}
+
 }  // namespace
 
 bool load_bbsdev_drp(host::Stream& file) {
   Lines lines;
-  char line[kScratchSize];
   for (int i = 1; i <= kLineCount; ++i) {
-    if (!read_whole_line(file, line, kScratchLimit)) {
+    if (!read_field_line(file, &lines[i])) {
       char text[kNoteSize];
       std::snprintf(text, sizeof text, "BBSDEV.DRP refused: it ends before line %d of %d", i, kLineCount);
       host::note(text);
       return false;
     }
-    strip_line_feed(line);
-    lines[i] = line;
   }
   const Refusal refusal = check(lines);
   if (refusal.why != nullptr) {

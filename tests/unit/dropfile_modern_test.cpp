@@ -281,7 +281,24 @@ TEST_F(ModernDropFileTest, BbsdevCommTypesAndBrokenLines) {
       {{{2, "fossil"}, {3, "255"}}, false, "line 3 is not a FOSSIL port", 0},
       {{{2, "uart"}, {3, "3F8"}}, false, "line 3 is not IOBASE,IRQ", 0},
       {{{4, ""}}, false, "line 4 gives no user alias", 0},
-      {{{4, " Frostbyte"}}, false, "line 4 holds a control character or blanks", 0},
+      {{{4, " Frostbyte"}}, false, "line 4 has blanks at an end", 0},
+      {{{4, "Frostbyte "}}, false, "line 4 has blanks at an end", 0},
+      {{{4, std::string("Frost\0byte", 10)}}, false, "line 4 holds a control character", 0},
+      {{{4, "Frost\tbyte"}}, false, "line 4 holds a control character", 0},
+      {{{4, "Frost\x1b[2Jbyte"}}, false, "line 4 holds a control character", 0},
+      {{{4, "Frost\xc2\x85""byte"}}, false, "line 4 holds a control character", 0},  // U+0085, next line
+      {{{4, "Frost\xe2\x80\xa8""byte"}}, false, "line 4 holds a control character or a line end", 0},
+      {{{4, "Frost\xe9""byte"}}, false, "line 4 is not UTF-8", 0},  // Latin-1, not UTF-8
+      {{{4, "Frost\xc3"}}, false, "line 4 is not UTF-8", 0},          // cut short
+      {{{4, "Frost\xc0\xaf"}}, false, "line 4 is not UTF-8", 0},     // an overlong '/'
+      {{{4, "Frost\xed\xa0\x80"}}, false, "line 4 is not UTF-8", 0},  // a surrogate
+      {{{4, "Frost\xf4\x90\x80\x80"}}, false, "line 4 is not UTF-8", 0},  // past U+10FFFF
+      {{{4, std::string(255, 'a')}}, false, "line 4 is longer than 254 bytes", 0},
+      {{{4, std::string(254, 'a')}}, true, "stdio", 0},
+      {{{4, "\xf0\x9f\x98\x80 J\xc3\xb6rg"}}, true, "stdio", 0},  // an emoji and an umlaut are text
+      {{{16, std::string("Sys\0op", 6)}}, false, "line 16 holds a control character", 0},
+      {{{15, "Board\xff"}}, false, "line 15 is not UTF-8", 0},
+      {{{5, "key\x7f"}}, false, "line 5 holds a control character", 0},
       {{{6, "wide"}}, false, "line 6 is not a screen width", 0},
       {{{7, "0"}}, false, "line 7 is not a screen height", 0},
       {{{8, "yes"}}, false, "line 8 is neither Y nor N", 0},
