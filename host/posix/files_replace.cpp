@@ -7,7 +7,9 @@
 // the write anywhere else and the BBS's own copy behind a node's link is the
 // one that gets the new contents. Until it is renamed, the new file's name
 // is also kept where the signal handler can remove it (unfinished_replacement
-// in posix_services.h), so a door cut short leaves nothing behind.
+// in posix_services.h), so a door cut short leaves nothing behind; what a
+// door killed outright left is removed by the next replacement of the same
+// file (files_leftovers.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 
 #include "host/posix/files_attributes.h"
 #include "host/posix/files_errors.h"
+#include "host/posix/files_leftovers.h"
 #include "host/posix/files_paths.h"
 #include "host/posix/files_service.h"
 #include "host/posix/posix_services.h"
@@ -93,16 +96,19 @@ int PosixFilesService::begin_replace(const char* path, int* handle) {
   if (!S_ISREG(old.st_mode)) return note(kDosAccessDenied);
   if (is_read_only(old)) return note(kDosAccessDenied);
 
+  remove_abandoned_replacements(replacement.target);
   const size_t slash = replacement.target.rfind('/');
   replacement.temporary = replacement.target.substr(0, slash + 1) + "." +
                           replacement.target.substr(slash + 1) + ".XXXXXX";
   const int fd = mkostemp(replacement.temporary.data(), O_CLOEXEC);
   if (fd < 0) return note(dos_error_of(errno));
   remember_unfinished(replacement.temporary);
+  replacement.hold_fd = hold_replacement(fd);
   copy_ownership(fd, old);
   if (const int error = handles_.add(fd, kAccessWrite, handle); error != kDosOk) {
     ::unlink(replacement.temporary.c_str());
     forget_unfinished();
+    if (replacement.hold_fd >= 0) ::close(replacement.hold_fd);
     return note(error);
   }
   replacements_.emplace_back(*handle, std::move(replacement));
@@ -123,6 +129,8 @@ int PosixFilesService::finish_replace(int handle, bool keep) {
     result = dos_error_of(errno);
   if (!keep || result != kDosOk) ::unlink(replacement.temporary.c_str());
   forget_unfinished();
+  // Renamed or removed: nothing is left for the lock to keep.
+  if (replacement.hold_fd >= 0) ::close(replacement.hold_fd);
   return keep ? result : kDosOk;
 }
 

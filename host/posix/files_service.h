@@ -6,6 +6,7 @@
 //   files_names.cpp        remove, rename, attributes, find, host paths
 //   files_directories.cpp  drives, current directories, free space
 //   files_replace.cpp      appending opens and whole-file replacement
+//   files_leftovers.cpp    what replacements cut short left behind
 // and lean on the helpers: files_paths (DOS path resolution), files_drives,
 // files_sharing (sharing modes), files_handles, files_find and
 // files_wildcard (searches), files_attributes, files_dos_time, files_space
@@ -63,6 +64,7 @@ class PosixFilesService : public Files {
   struct Replacement {
     std::string temporary;  // the new file, until it is renamed
     std::string target;     // the file it replaces, links followed
+    int hold_fd = -1;       // keeps the new file locked until it is renamed
   };
 
   // Opens an existing host file for `access` with the sharing claim of

@@ -63,6 +63,23 @@ TEST(WriteBack, NeverFollowsAPlantedName) {
   EXPECT_FALSE(fs::is_symlink(bbs.file("DOOR.SYS")));
 }
 
+// A door killed outright in its write-back (SIGKILL leaves no handler a
+// chance) leaves its new file; the next door on that drop file removes it,
+// and only it.
+TEST(WriteBack, ClearsWhatAKilledWriteBackLeftBesideTheDropFile) {
+  BbsDirectory bbs;
+  bbs.set_line("DOOR.SYS", 10, kReadName);
+  bbs.write(".DOOR.SYS.k1LL3d", "COM1:\r\n38400\r\n");
+  bbs.write(".DOOR.SYS.not-it", "kept: not a replacement's name\n");
+  bbs.write(".CHAIN.TXT.k1LL3d", "kept: another file's\n");
+  const DoorRun run = bbs.run();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_FALSE(fs::exists(bbs.file(".DOOR.SYS.k1LL3d")));
+  EXPECT_TRUE(fs::exists(bbs.file(".DOOR.SYS.not-it")));
+  EXPECT_TRUE(fs::exists(bbs.file(".CHAIN.TXT.k1LL3d")));
+  EXPECT_EQ(bbs.lines("DOOR.SYS").at(9), kWrittenName);
+}
+
 TEST(WriteBack, KeepsTheOldFilesModeAndOwner) {
   for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
     SCOPED_TRACE(static_cast<int>(mode));
