@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <iterator>
 
 namespace host {
 namespace {
@@ -14,7 +15,7 @@ struct Form {
   std::string_view prefix;
   LineKind kind;
   Argument argument;
-  bool takes_options;  // ",telnet" may follow the argument
+  bool takes_options;  // ",telnet" and the like may follow the argument
   bool always_telnet;
 };
 
@@ -28,7 +29,23 @@ constexpr Form kForms[] = {
     {"/", LineKind::kDevice, Argument::kPath, false, false},
 };
 
-constexpr std::string_view kTelnetOption = "telnet";
+enum class Option : uint8_t { kTelnet, kWait };
+
+// The options after the argument: `name` whole, or `name` and a value
+// when it ends in '='; `listen_only` ones belong to listen: lines.
+struct OptionForm {
+  std::string_view name;
+  Option option;
+  bool listen_only;
+};
+
+constexpr OptionForm kOptions[] = {
+    {"telnet", Option::kTelnet, false},
+    {"wait=", Option::kWait, true},
+};
+
+// A listen: line waits for its caller at most a day.
+constexpr long kLongestCallerWaitSeconds = 86400;
 
 bool fail(std::string_view text, const char* reason, std::string* error) {
   *error = "line \"";
@@ -69,6 +86,42 @@ bool parse_host_port(std::string_view text, std::string_view argument, LineDescr
   return true;
 }
 
+// The comma-separated options; each may be given once.
+bool parse_options(std::string_view text, std::string_view options, LineKind kind, LineDescription* description,
+                   std::string* error) {
+  bool seen[std::size(kOptions)] = {};
+  for (;;) {
+    const size_t comma = options.find(',');
+    const std::string_view option = options.substr(0, comma);
+    size_t row = 0;
+    while (row < std::size(kOptions) && !(kOptions[row].name.ends_with('=') ? option.starts_with(kOptions[row].name)
+                                                                              : option == kOptions[row].name))
+      ++row;
+    if (row == std::size(kOptions) || (kOptions[row].listen_only && kind != LineKind::kListen)) {
+      return fail(text,
+                  kind == LineKind::kListen ? "the options are \",telnet\" and \",wait=SECONDS\""
+                                            : "the only option is \",telnet\"",
+                  error);
+    }
+    if (seen[row]) return fail(text, "an option is given twice", error);
+    seen[row] = true;
+    switch (kOptions[row].option) {
+      case Option::kTelnet:
+        description->telnet = true;
+        break;
+      case Option::kWait: {
+        long seconds = 0;
+        if (!parse_number(option.substr(kOptions[row].name.size()), 1, kLongestCallerWaitSeconds, &seconds))
+          return fail(text, "the wait must be a number of seconds from 1 to 86400", error);
+        description->caller_wait_seconds = static_cast<int>(seconds);
+        break;
+      }
+    }
+    if (comma == std::string_view::npos) return true;
+    options = options.substr(comma + 1);
+  }
+}
+
 }  // namespace
 
 bool parse_line_description(std::string_view text, LineDescription* description, std::string* error) {
@@ -97,10 +150,9 @@ bool parse_line_description(std::string_view text, LineDescription* description,
 
   std::string_view argument = text.substr(form->kind == LineKind::kDevice ? 0 : form->prefix.size());
   if (form->takes_options) {
-    const size_t comma = argument.rfind(',');
+    const size_t comma = argument.find(',');
     if (comma != std::string_view::npos) {
-      if (argument.substr(comma + 1) != kTelnetOption) return fail(text, "the only option is \",telnet\"", error);
-      description->telnet = true;
+      if (!parse_options(text, argument.substr(comma + 1), form->kind, description, error)) return false;
       argument = argument.substr(0, comma);
     }
   }

@@ -11,11 +11,14 @@
 //   stdio | pty                       exactly these words
 //   fd:N[,telnet]                     N a decimal descriptor number
 //   connect:HOST:PORT[,telnet]        HOST a name, an IPv4 address or [IPv6]
-//   listen:ADDR:PORT[,telnet]         always telnet; the suffix is allowed
+//   listen:ADDR:PORT[,telnet][,wait=SECONDS]
+//                                     always telnet; the suffix is allowed;
+//                                     waits at most SECONDS (1 to 86400,
+//                                     default 300) for the caller
 //   unix:PATH                         PATH taken as it is (commas and all)
 //   /PATH                             a serial device, taken as it is
-// Ports are 1 to 65535. Options follow the last comma; "telnet" is the only
-// one, and only where the forms above show it.
+// Ports are 1 to 65535. Options follow the argument, each after a comma and
+// each at most once, and only where the forms above show them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,11 @@
 #include <string_view>
 
 namespace host {
+
+// How long a listen: line waits for its caller when the line does not say:
+// long enough for a sysop to start a telnet client, short enough that a
+// door nobody calls does not hold its node for ever.
+constexpr int kDefaultCallerWaitSeconds = 300;
 
 enum class LineKind : uint8_t { kStdio, kDescriptor, kConnect, kUnix, kListen, kDevice, kPty };
 
@@ -33,6 +41,7 @@ struct LineDescription {
   uint16_t port = 0;      // connect:, listen:
   std::string path;       // unix:, devices
   bool telnet = false;
+  int caller_wait_seconds = kDefaultCallerWaitSeconds;  // listen:
 };
 
 // True with *description filled; false with *error set to a message naming

@@ -8,7 +8,10 @@
 //                      socket and speaks telnet. It prints nothing (standard
 //                      output may be the console). The wait runs in the idle
 //                      wait, so the console stays alive and termination
-//                      signals end it; Esc or Ctrl-C on the console gives up.
+//                      signals end it; Esc or Ctrl-C on the console gives up,
+//                      and so does the door when no caller came within the
+//                      line's wait (",wait=SECONDS", 5 minutes unless it
+//                      says): a start-up error, never a door that waits on.
 // Connecting waits at most kConnectTimeoutMs, also in the idle wait.
 // All these sockets are non-blocking and close-on-exec; hang-up shuts the
 // socket down and closes it.
@@ -219,6 +222,7 @@ std::unique_ptr<Line> open_listen_line(const std::string& name, const LineDescri
   process().watch_signals();  // Ctrl-C or kill ends the wait through the exit list
   Idle& waiter = idle();
   waiter.add_source(listener.get(), POLLIN);
+  const int64_t give_up_ms = monotonic_ms() + int64_t{description.caller_wait_seconds} * 1000;
   int caller = -1;
   for (;;) {
     caller = accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -231,7 +235,13 @@ std::unique_ptr<Line> open_listen_line(const std::string& name, const LineDescri
       *error = line_error(name, "the sysop stopped waiting for a caller");
       break;
     }
-    waiter.wait(kWaitSliceMs);
+    const int64_t left_ms = give_up_ms - monotonic_ms();
+    if (left_ms <= 0) {
+      *error = line_error(name, "no caller came within " + std::to_string(description.caller_wait_seconds) +
+                                    " seconds (the line's \",wait=SECONDS\" sets how long)");
+      break;
+    }
+    waiter.wait(static_cast<int>(left_ms < kWaitSliceMs ? left_ms : kWaitSliceMs));
   }
   waiter.remove_source(listener.get());
   ::close(listener.release());  // one caller: nobody else gets in

@@ -111,7 +111,7 @@ TEST(Utf8TelnetCaller, SeesTheDenialBoxAndTheArtAsABbsTerminalShowsThem) {
     ASSERT_TRUE(pane.started());
     pane.type("PORT=" + std::to_string(port) + "\n");
     call_with_telnet(pane, port, bbs.path(),
-                     "KESTRIX_CONSOLE=none KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + " " +
+                     "KESTRIX_CONSOLE=none KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + ",wait=60 " +
                          tarnwell_path() + " TARNWELL.CFG 2>/dev/null");
     // From the top row, as the local screen has it: the clear homed the
     // cursor, and full rows wrapped where a PC terminal wraps.
@@ -138,7 +138,7 @@ TEST(Utf8TelnetCaller, TypedLettersReachReadLineAsCodePage437) {
   const std::string out = pane.directory() + "/line.hex";
   pane.type("PORT=" + std::to_string(port) + "\n");
   call_with_telnet(pane, port, pane.directory(),
-                   "KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + " " + READ_LINE_DOOR_PATH + " " +
+                   "KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + ",wait=60 " + READ_LINE_DOOR_PATH + " " +
                        out + " 2>/dev/null");
   ASSERT_TRUE(wait_until([&] { return pane.capture(false).find("Type a line:") != std::string::npos; }, 15000))
       << pane.capture(false);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 
@@ -20,6 +21,7 @@ namespace {
 
 using console_test::TmuxPane;
 using console_test::wait_until;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
@@ -43,7 +45,7 @@ TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
     const int port = free_port();
     TmuxPane pane(80, 25, {"TERM=xterm-256color", "LANG=C.UTF-8"});
     ASSERT_TRUE(pane.started());
-    const std::string listen = "listen:127.0.0.1:" + std::to_string(port);
+    const std::string listen = "listen:127.0.0.1:" + std::to_string(port) + ",wait=60";
     // The door waits for its caller in the background; the pane is the caller.
     pane.type("(cd " + bbs.path() + " && KESTRIX_CONSOLE=none KESTRIX_COM1=" + listen + " " + tarnwell_path() +
               " TARNWELL.CFG; echo DOOR-EXIT=$? > door.exit) &\n");
@@ -57,6 +59,38 @@ TEST(TelnetCaller, SeesTheCheckAndItsOutcome) {
                            10000))
         << pane.capture(false, 50);
   }
+}
+
+// A door on listen: that nobody calls gives up after the line's wait with a
+// start-up error, rather than holding its node for ever; a caller who
+// comes in time is taken as before.
+TEST(ListenLine, WaitsABoundedTimeForItsCaller) {
+  BbsDirectory bbs;
+  bbs.set_caller_record(1);
+  bbs.set_line("DOOR.SYS", 1, "COM1:");
+  bbs.set_line("DOOR.SYS", 2, "38400");
+  bbs.set_line("DOOR.SYS", 5, "38400");
+  const int port = free_port();
+  const std::string line = "listen:127.0.0.1:" + std::to_string(port) + ",wait=1";
+  const auto started = std::chrono::steady_clock::now();
+  const DoorRun run = bbs.run({"KESTRIX_COM1=" + line}, 30);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.standard_error, HasSubstr("Critical Error [Kestrix]: "));
+  EXPECT_THAT(run.standard_error, HasSubstr("no caller came within 1 seconds"));
+  EXPECT_LT(took, std::chrono::seconds(10)) << "the wait is one second, not the default five minutes";
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_THAT(bbs.log_texts(), Contains(HasSubstr("no caller came within 1 seconds"))) << "said in the log too";
+
+  // With a caller inside the wait, the door goes on as usual.
+  const int second_port = free_port();
+  DoorProcess door(bbs.path(), {"TARNWELL.CFG"},
+                   {"KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(second_port) + ",wait=20"});
+  const int caller = connect_to_local_port(second_port, 10000);
+  ASSERT_GE(caller, 0);
+  const DoorRun called = door.wait(30);
+  close(caller);
+  EXPECT_EQ(called.exit_code, 0) << called.output;
 }
 
 }  // namespace

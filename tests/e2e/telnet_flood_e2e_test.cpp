@@ -52,7 +52,7 @@ TEST(TelnetFlood, TogglingBinaryKeepsTheDoorsMemoryBounded) {
   const FileLock held(bbs.file("SFUSERS.DAT"));
   ASSERT_TRUE(held.locked());
   const int port = free_port();
-  DoorProcess door(bbs.path(), {"TARNWELL.CFG"}, {"KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port)});
+  DoorProcess door(bbs.path(), {"TARNWELL.CFG"}, {"KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port) + ",wait=60"});
   const int caller = connect_to_local_port(port, 5000);
   ASSERT_GE(caller, 0);
   const int small = 4096;  // and reads nothing: the door's answers pile up on its side

@@ -16,6 +16,7 @@ TEST(LineDescription, GoodDescriptions) {
     uint16_t port;
     const char* path;
     bool telnet;
+    int caller_wait_seconds = kDefaultCallerWaitSeconds;
   } cases[] = {
       {"stdio", LineKind::kStdio, -1, "", 0, "", false},
       {"pty", LineKind::kPty, -1, "", 0, "", false},
@@ -25,6 +26,9 @@ TEST(LineDescription, GoodDescriptions) {
       {"connect:[::1]:23,telnet", LineKind::kConnect, -1, "::1", 23, "", true},
       {"listen:127.0.0.1:65535", LineKind::kListen, -1, "127.0.0.1", 65535, "", true},
       {"listen:0.0.0.0:2323,telnet", LineKind::kListen, -1, "0.0.0.0", 2323, "", true},
+      {"listen:127.0.0.1:2323,wait=1", LineKind::kListen, -1, "127.0.0.1", 2323, "", true, 1},
+      {"listen:[::1]:2323,telnet,wait=86400", LineKind::kListen, -1, "::1", 2323, "", true, 86400},
+      {"listen:[::1]:2323,wait=30,telnet", LineKind::kListen, -1, "::1", 2323, "", true, 30},
       {"unix:/run/bbs/node1.sock", LineKind::kUnix, -1, "", 0, "/run/bbs/node1.sock", false},
       {"unix:/tmp/a,telnet", LineKind::kUnix, -1, "", 0, "/tmp/a,telnet", false},
       {"/dev/ttyS0", LineKind::kDevice, -1, "", 0, "/dev/ttyS0", false},
@@ -40,6 +44,7 @@ TEST(LineDescription, GoodDescriptions) {
     EXPECT_EQ(description.port, c.port) << c.text;
     EXPECT_EQ(description.path, c.path) << c.text;
     EXPECT_EQ(description.telnet, c.telnet) << c.text;
+    EXPECT_EQ(description.caller_wait_seconds, c.caller_wait_seconds) << c.text;
   }
 }
 
@@ -61,7 +66,10 @@ TEST(LineDescription, BadDescriptionsNameTheLine) {
       {"fd: 3", "not a number"},
       {"fd:99999999999", "not a number"},
       {"fd:3,binary", "only option"},
-      {"fd:3,telnet,telnet", "not a number"},
+      {"fd:3,telnet,telnet", "given twice"},
+      {"fd:3,wait=5", "only option"},
+      {"connect:h:23,wait=5", "only option"},
+      {"connect:h:23,", "only option"},
       {"connect:host", "HOST:PORT"},
       {"connect::23", "host is missing"},
       {"connect:[]:23", "host is missing"},
@@ -71,6 +79,13 @@ TEST(LineDescription, BadDescriptionsNameTheLine) {
       {"connect:h:23x", "1 to 65535"},
       {"connect:::1:23", "needs brackets"},
       {"listen:127.0.0.1", "HOST:PORT"},
+      {"listen:127.0.0.1:23,wait=0", "from 1 to 86400"},
+      {"listen:127.0.0.1:23,wait=86401", "from 1 to 86400"},
+      {"listen:127.0.0.1:23,wait=", "from 1 to 86400"},
+      {"listen:127.0.0.1:23,wait=5s", "from 1 to 86400"},
+      {"listen:127.0.0.1:23,wait=-5", "from 1 to 86400"},
+      {"listen:127.0.0.1:23,wait=5,wait=6", "given twice"},
+      {"listen:127.0.0.1:23,linger", "\",wait=SECONDS\""},
       {"unix:", "path is missing"},
   };
   for (const auto& c : cases) {
