@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 #include "door_runner.h"
 
@@ -68,6 +69,24 @@ std::string substitute(std::string text, const std::string& name, const std::str
   return text;
 }
 
+int open_pty_master() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("pty");
+  return master;
+}
+
+// Everything read from `fd` so far, appended.
+void drain(int fd, std::string* into, int wait_ms) {
+  char chunk[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, wait_ms) == 1) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    into->append(chunk, static_cast<size_t>(n));
+    wait_ms = 0;
+  }
+}
+
 int listening_socket(int* port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -86,12 +105,11 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   int caller = -1;     // the test's end of the caller's line
   int door_end = -1;   // the door's end (stdio pty slave or inherited socket)
   int listener = -1, port = 0;
+  int own_pty = -1;    // kServerPort: the master of the door's unwatched pty
   switch (launch.line) {
-    case CallerLine::kStdioPty: {
-      caller = posix_openpt(O_RDWR | O_NOCTTY);
-      if (caller < 0 || grantpt(caller) != 0 || unlockpt(caller) != 0) throw std::runtime_error("pty");
+    case CallerLine::kStdioPty:
+      caller = open_pty_master();
       break;
-    }
     case CallerLine::kInheritedSocket: {
       int pair[2];
       if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
@@ -101,17 +119,20 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     }
     case CallerLine::kServerPort:
       listener = listening_socket(&port);
+      own_pty = open_pty_master();
       break;
   }
+  const TempDir run_directory;
   std::vector<std::string> args = launch.program.empty() ? std::vector<std::string>{tarnwell_path()} : launch.program;
   for (std::string& arg : args) {
-    arg = substitute(arg, "{fd}", std::to_string(kSocketFd));
+    arg = substitute(arg, "{fd}", std::to_string(launch.socket_fd));
     arg = substitute(arg, "{port}", std::to_string(port));
     arg = substitute(arg, "{tarnwell}", tarnwell_path());
   }
   int err[2];
   if (pipe(err) != 0) throw std::runtime_error("pipe");
-  const std::string slave = launch.line == CallerLine::kStdioPty ? ptsname(caller) : "";
+  const int pty_master = launch.line == CallerLine::kStdioPty ? caller : own_pty;
+  const std::string slave = pty_master >= 0 ? ptsname(pty_master) : "";
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -124,19 +145,27 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     if (listener >= 0) close(listener);
     close(err[0]);
     const int null = open("/dev/null", O_RDWR);
-    if (launch.line == CallerLine::kStdioPty) {
+    if (pty_master >= 0) {
+      // The first terminal a session leader opens becomes its controlling
+      // terminal, as a BBS's pty is the door's.
       const int tty = open(slave.c_str(), O_RDWR);
-      close(caller);
+      close(pty_master);
       dup2(tty, 0);
       dup2(tty, 1);
     } else {
       dup2(null, 0);
       dup2(null, 1);
-      if (socket_end >= 0) dup2(socket_end, kSocketFd);
     }
+    if (socket_end >= 0) dup2(socket_end, launch.socket_fd);
     dup2(error_out, 2);
-    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC"};
-    for (const std::string& entry : launch.environment) env.push_back(entry);
+    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC",
+                                    "XDG_RUNTIME_DIR=" + run_directory.path()};
+    // An entry for a variable set above replaces it.
+    for (const std::string& entry : launch.environment) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      std::erase_if(env, [&](const std::string& set) { return set.starts_with(name); });
+      env.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -155,6 +184,8 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   std::string raw;
   size_t asked_from = 0;  // position requests before this are answered
   bool typed = false;
+  std::chrono::steady_clock::time_point typed_at;
+  bool after_keys_done = !launch.after_keys;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
   bool exited = false;
@@ -174,6 +205,12 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
       if (!typed && !launch.when_seen.empty() && raw.find(launch.when_seen) != std::string::npos) {
         [[maybe_unused]] const ssize_t sent = write(caller, launch.keys.data(), launch.keys.size());
         typed = true;
+        typed_at = std::chrono::steady_clock::now();
+      }
+      if (typed && !after_keys_done &&
+          std::chrono::steady_clock::now() >= typed_at + std::chrono::milliseconds(launch.settle_ms)) {
+        launch.after_keys();
+        after_keys_done = true;
       }
       // A terminal answers each cursor-position request, as the caller's
       // would (the door probes what the terminal can do).
@@ -182,6 +219,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
         [[maybe_unused]] const ssize_t sent = write(caller, answer.data(), answer.size());
       }
     }
+    if (own_pty >= 0) drain(own_pty, &run.unwatched, 0);
     for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) run.standard_error.append(chunk, static_cast<size_t>(n));
     if (exited) break;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -197,7 +235,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   }
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   run.received = without_telnet(raw, &run.telnet_seen);
-  for (int fd : {caller, listener, err[0]})
+  for (int fd : {caller, listener, err[0], own_pty})
     if (fd >= 0) close(fd);
   return run;
 }

@@ -68,9 +68,14 @@ DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::st
       const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp",
-                                    "TZ=UTC"};
-    for (const std::string& entry : environment) env.push_back(entry);
+    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC",
+                                    "XDG_RUNTIME_DIR=" + run_directory_.path()};
+    // An entry for a variable set above replaces it.
+    for (const std::string& entry : environment) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      std::erase_if(env, [&](const std::string& set) { return set.starts_with(name); });
+      env.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -33,8 +33,10 @@ class TempDir {
 
 // Runs tarnwell with `arguments` in `directory`. `environment` entries
 // ("NAME=value") are added to a clean environment that has
-// KESTRIX_CONSOLE=none (the console is headless) unless the entries say
-// otherwise.
+// KESTRIX_CONSOLE=none (the console is headless) and a run directory of
+// the door's own for console sockets (XDG_RUNTIME_DIR), so that parallel
+// doors never share a node's socket; an entry for the same variable
+// replaces it.
 DoorRun run_door(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment = {}, int timeout_seconds = 60);
 
@@ -55,6 +57,7 @@ class DoorProcess {
 
  private:
   void drain();
+  TempDir run_directory_;
   int pid_ = -1;
   int out_ = -1, err_ = -1;
   DoorRun run_;

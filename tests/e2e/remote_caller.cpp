@@ -55,7 +55,7 @@ void RemoteCaller::start_door(const std::string& directory, const std::vector<st
   dup2(null_fd, 2);
   setsid();  // the pty must not become the door's controlling terminal by accident
   std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "TZ=UTC",
-                                  "KESTRIX_COM1=" + slave_path_};
+                                  "KESTRIX_COM1=" + slave_path_, "XDG_RUNTIME_DIR=" + run_directory_.path()};
   // An entry for a variable set above replaces it (KESTRIX_CONSOLE, say).
   for (const std::string& entry : environment) {
     const std::string name = entry.substr(0, entry.find('=') + 1);

@@ -1,7 +1,8 @@
 // A remote caller on a pty: the test holds the pty's master side, as the
 // caller's terminal would, and the door gets the other side as its COM1
 // line (KESTRIX_COM1). The door runs as a process the test can read from,
-// type into, hang up on and signal while it runs.
+// type into, hang up on and signal while it runs, with a run directory of
+// its own for a console socket.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "door_runner.h"
 
 namespace e2e {
 
@@ -49,6 +52,7 @@ class RemoteCaller {
   // path after an early hang-up finds a hung-up line, never the terminal
   // of another test (a tmux pane) that the number went to.
   int slave_hold_ = -1;
+  TempDir run_directory_;  // the door's own, for its console socket
   pid_t door_ = -1;
   int exit_code_ = -1;
   std::string received_;
