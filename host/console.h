@@ -45,9 +45,13 @@ struct ConsoleSession {
 
 // Where a headless console is served: `socket` is empty for the node's
 // socket in the run directory, "off" for none, else the socket's path.
+// `remote`: a BBS started the door for a caller, so the console is served
+// whether or not a terminal shows it too (it may be a BBS's pty that
+// nobody watches).
 struct ConsoleSocketOffer {
   std::string socket;
   ConsoleSession session;
+  bool remote = false;
 };
 
 class Console {
@@ -81,8 +85,9 @@ class Console {
   // input and output when it runs on the console; -1 when headless.
   virtual int terminal_fd() = 0;
 
-  // Serve the console on a socket when it has no terminal (once, at session
-  // start); a console with a terminal ignores it.
+  // Serve the console on a socket when it has no terminal or the session is
+  // remote (once, at session start); a local console with a terminal
+  // ignores it.
   virtual void offer_socket(const ConsoleSocketOffer&) {}
   // The session's changing items, for the listing.
   virtual void describe_session(const ConsoleSession&) {}

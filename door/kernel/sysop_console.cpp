@@ -24,6 +24,7 @@ void offer_console_socket() {
   host::ConsoleSocketOffer offer;
   offer.socket = kx_control.launch_console_socket[0] ? kx_control.launch_console_socket : kx_control.console_socket;
   offer.session = session_now();
+  offer.remote = kx_control.baud != 0;
   host::console().offer_socket(offer);
 }
 

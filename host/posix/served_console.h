@@ -1,7 +1,8 @@
 // Served console: the console of a door without a terminal, on a socket.
 //
-// The terminal console hands its work here while it is headless: once the
-// door offers a socket at session start, the page goes to an attached
+// The terminal console hands its work here too (alone while it is
+// headless): once the door offers a socket at session start, the page goes
+// to an attached
 // `tarnwell --attach` (no more often than the terminal would be painted,
 // and only when the last page has left), keys come back into the keyboard,
 // beeps go along, and a program the sysop starts runs on the attacher's

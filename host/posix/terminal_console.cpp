@@ -18,8 +18,11 @@
 //   - stop() paints what is pending, ends curses and prints the last page on
 //     the normal screen, so the shell's prompt comes up below it; it is
 //     final, and a second call does nothing.
-// Without a terminal the same calls go to the served console
-// (served_console.h) once the door has offered a socket.
+// The served console (served_console.h) gets the same calls once the door
+// has offered a socket: a door without a terminal serves one, and so does a
+// door a BBS started, whether or not it also draws on a terminal (a BBS's
+// pty that nobody watches). A program the sysop starts runs where the last
+// sysop key came from.
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -68,37 +71,61 @@ void write_all(int fd, const std::string& text) {
   }
 }
 
+// Forwards to the keyboard and notes whether a key went in: which console
+// the sysop typed on last.
+class NotingKeyboard final : public Keyboard {
+ public:
+  explicit NotingKeyboard(Keyboard& inner) : inner_(inner) {}
+  bool key_waiting(uint16_t* key) override { return inner_.key_waiting(key); }
+  uint16_t read_key() override { return inner_.read_key(); }
+  bool push(uint16_t key) override {
+    const bool taken = inner_.push(key);
+    pushed |= taken;
+    return taken;
+  }
+  bool full() const override { return inner_.full(); }
+  void flush() override { inner_.flush(); }
+  bool holds_keys() override { return inner_.holds_keys(); }
+
+  bool pushed = false;
+
+ private:
+  Keyboard& inner_;
+};
+
 class TerminalConsole final : public Console {
  public:
   void video_touched() override {
-    if (!running()) {
-      served_.touched();
-      return;
-    }
+    served_.touched();
+    if (!running()) return;
     dirty_ = true;
     if (monotonic_ms() - last_paint_ms_ >= kRepaintIntervalMs) paint();
   }
 
   void refresh() override {
-    if (!running()) served_.refresh();
-    else if (dirty_) paint();
+    served_.refresh();
+    if (running() && dirty_) paint();
   }
 
   void poll_keys(Keyboard& keyboard) override {
     process().check_signals();
-    if (!running()) {
-      served_.poll_keys(keyboard);
-      return;
+    if (served_.serving()) {
+      NotingKeyboard noting(keyboard);
+      served_.poll_keys(noting);
+      if (noting.pushed) last_keys_attached_ = true;
     }
+    if (!running()) return;
     const int64_t now_us = monotonic_us();
     if (now_us - last_key_poll_us_ < kKeyPollIntervalUs) return;
     last_key_poll_us_ = now_us;
-    if (input_.read_into(keyboard, stdscr)) repaint_all();
+    NotingKeyboard noting(keyboard);
+    if (input_.read_into(noting, stdscr)) repaint_all();
+    if (noting.pushed) last_keys_attached_ = false;
   }
 
   void beep() override {
     if (running()) ::beep();
-    else served_.beep();
+    served_.beep();
   }
 
   void suspend() override {
@@ -140,14 +167,15 @@ class TerminalConsole final : public Console {
   int terminal_fd() override { return running() || state_ == State::kSuspended ? terminal_fd_ : -1; }
 
   void offer_socket(const ConsoleSocketOffer& offer) override {
-    if (running() || state_ == State::kSuspended) return;
+    if (!offer.remote && (running() || state_ == State::kSuspended)) return;
     if (served_.offer(offer) && !stop_registered_) stop_registered_ = process().at_exit(&stop_at_exit);
   }
 
   void describe_session(const ConsoleSession& session) override { served_.describe(session); }
 
   bool run_for_sysop(const SpawnRequest& request, int* exit_code, int* dos_error) override {
-    return !running() && served_.run_for_sysop(request, exit_code, dos_error);
+    if (running() && !last_keys_attached_) return false;  // on the door's own terminal
+    return served_.run_for_sysop(request, exit_code, dos_error);
   }
 
  private:
@@ -271,6 +299,8 @@ class TerminalConsole final : public Console {
   int64_t last_key_poll_us_ = INT64_MIN / 2;
   int terminal_fd_ = -1;
   bool stop_registered_ = false;
+  // The last sysop key came from an attached console, not this terminal.
+  bool last_keys_attached_ = false;
 };
 
 }  // namespace
