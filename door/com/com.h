@@ -6,6 +6,7 @@
 // its callers test `baud` first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 void kx_port_open();
@@ -67,6 +68,24 @@ void port_hand_on_output();
 // 0 when the driver sets no such bound (the FOSSIL driver, whose write
 // takes what its buffer and the line take, or no driver at all).
 uint16_t port_block_pass();
+
+// Bytes still on their way to the caller, as exactly as the drivers and the
+// system tell: kx_port_output_pending without its 16-bit cut, for a wait
+// that watches them go.
+size_t port_output_on_its_way();
+
+// Delivers what the door sent before the session lets go of the line: waits
+// until nothing is on its way to the caller any more (port_output_on_its_way
+// is 0: the driver's buffer, the line's and the system's queue where it
+// tells), as long as the caller keeps taking bytes. It gives up once
+// nothing has moved for kDeliveryStallMs (the 192 clock ticks of a DOS
+// drain) and after kDeliveryLimitMs in all; the caller's hang-up ends it at
+// once (nothing is on its way to a line without carrier). The kernel does
+// not run meanwhile; the idle wait does, so the line keeps moving and the
+// console keeps being drawn. Nothing in a local session.
+constexpr int64_t kDeliveryStallMs = 10500;
+constexpr int64_t kDeliveryLimitMs = 5 * 60 * 1000;
+void port_deliver_output();
 
 // Counts the sends made to the port (blocks and single bytes), so that the
 // kernel step can tell whether output flowed since it last looked.

@@ -13,6 +13,14 @@
 // A port that was never opened remotely (port_driver 0) has no line behind
 // it: its queries answer 0 (no carrier, nothing pending or waiting) and what
 // is sent to it is dropped.
+//
+// Output pending counts everything still on its way to the caller: the
+// driver's own buffer (the internal driver's ring, the FOSSIL's buffer) and
+// what the line behind it holds, handed on first: the bytes the paced line
+// gathered, the line's queue and what the system has not sent yet (a
+// serial device's or a socket's queue). The internal driver's count is
+// exact up to 65535; the FOSSIL's status says only whether anything is left
+// (its "output buffer empty" bit covers the line too).
 #include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
@@ -22,6 +30,8 @@
 #include "door/util/kx_assert.h"
 #include "host/bus.h"
 #include "host/host.h"
+#include "host/paced_line.h"
+#include "host/serial_ports.h"
 
 namespace kestrix {
 
@@ -31,13 +41,24 @@ namespace {
 
 void let_hardware_run() { host::bus().service(); }
 
-// The UART model batches what the handler sent for the line; a door that
-// finds its ring empty takes its output as gone (it drains before hanging
-// up, a caller's screen is read after it), so the batch goes out first, as
-// the chip's shift register would have emptied meanwhile.
+// What the line behind the port holds for the caller, after handing on
+// what the paced line gathered.
+size_t line_output_pending() {
+  host::PacedLine* line = host::serial_ports().paced_line(kx_control.port_number);
+  return line != nullptr ? line->output_pending() : 0;
+}
+
+// The handler first empties the ring into the chip as far as the line
+// takes, as the hardware would have meanwhile; what is left in the ring and
+// what the line still holds are both on their way.
+size_t uart_output_on_its_way() {
+  host::bus().flush_output();
+  return static_cast<size_t>(uart.tx_count > 0 ? uart.tx_count : 0) + line_output_pending();
+}
+
 uint16_t uart_output_pending() {
-  if (uart.tx_count == 0) host::bus().flush_output();
-  return static_cast<uint16_t>(uart.tx_count);
+  const size_t pending = uart_output_on_its_way();
+  return static_cast<uint16_t>(pending < 0xFFFF ? pending : 0xFFFF);
 }
 uint16_t uart_input_waiting() { return static_cast<uint16_t>(uart.rx_count); }
 void uart_flush_input() {
@@ -124,6 +145,17 @@ void kx_port_set_dtr(uint8_t on) {
 }
 
 uint16_t kx_port_output_pending() { return driver() ? driver()->output_pending() : 0; }
+
+size_t kestrix::port_output_on_its_way() {
+  switch (kx_control.port_driver) {
+    case kestrix::kDriverFossil:
+      return kestrix::fossil_output_pending() + kestrix::line_output_pending();
+    case kestrix::kDriverUart:
+      return kestrix::uart_output_on_its_way();
+    default:
+      return 0;
+  }
+}
 
 uint16_t kx_port_input_waiting() { return driver() ? driver()->input_waiting() : 0; }
 

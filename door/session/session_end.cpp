@@ -1,6 +1,11 @@
 // Session end: settle the caller's time, write the drop file back, close the
 // log, hang up when asked, restore the local screen, close the port and end
 // the process with the errorlevel.
+//
+// Ending means delivering: before DTR drops, and before the port closes on
+// an ending without hang-up, what the door sent is given the time to reach
+// the caller (port_deliver_output: as long as the caller keeps taking bytes,
+// within its stated bounds), whichever way the session ends.
 #include <cstring>
 
 #include "door/base/control_block.h"
@@ -25,7 +30,6 @@ namespace kestrix {
 namespace {
 
 constexpr uint8_t kPlainExitErrorlevel = 6;
-constexpr int kHangupDrainTicks = 192;
 constexpr int kCarrierDropSeconds = 5;
 
 // The hang-up window's corners; width 0 when it is not open.
@@ -74,7 +78,7 @@ void return_to_start_dir() {
 }
 
 void hang_up_line() {
-  kx_drain_output(kHangupDrainTicks);
+  port_deliver_output();
   kx_port_set_dtr(0);
   const int64_t deadline = host::clock().seconds() + kCarrierDropSeconds;
   // Give the processor away between looks; the modem takes its time.
@@ -128,6 +132,7 @@ void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   } else {
     phys_move_cursor(1, 1);
   }
+  port_deliver_output();
   kx_port_close();
   session_started = 0;
   host::release_unheard_problems();

@@ -1,6 +1,7 @@
 #include "host/posix/line_stream.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,9 +29,15 @@ constexpr int kNegotiationReads = 8;
 constexpr size_t kDiscardLimit = 1 << 20;
 // At close, and before a child is given the line, the queue gets this long
 // to go out, and gives up sooner when the peer takes nothing for
-// kCloseStallMs.
+// kCloseStallMs. The session end has waited for it before (its bound is the
+// port layer's), so this is for what comes without one.
 constexpr int kCloseDrainMs = 2000;
 constexpr int kCloseStallMs = 500;
+// A socket closed with the caller's bytes unread would be reset, and a reset
+// throws away what the kernel has not delivered yet: the door shuts its
+// sending side and reads (and drops) what comes until the peer ends too, for
+// at most this long.
+constexpr int kPeerEndMs = 2000;
 // Reads go to the kernel in pieces of at most this, and writes in pieces
 // of at most a batch and its tail (the paced line hands on a batch with
 // the rest of the block that filled it), so that a batch is one write.
@@ -42,6 +49,11 @@ constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 bool is_socket(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+bool is_pipe(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 // Only pipes (and sockets, which are written with MSG_NOSIGNAL) raise
@@ -70,6 +82,10 @@ StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, boo
   socket_ = is_socket(read_fd_);
   write_is_terminal_ = isatty(write_fd_) == 1;
   batch_ = write_is_terminal_ ? kTerminalBatch : kStreamBatch;
+  kernel_queue_ = write_is_terminal_  ? KernelQueue::kTerminal
+                  : is_socket(write_fd_) ? KernelQueue::kSocket
+                  : is_pipe(write_fd_)   ? KernelQueue::kPipe
+                                         : KernelQueue::kNone;
   write_may_raise_sigpipe_ = may_raise_sigpipe(write_fd_);
   register_line(this);
   if (telnet_) {
@@ -87,6 +103,8 @@ StreamLine::~StreamLine() {
   write_raw_.restore();
   read_raw_.restore();
   if (!descriptors_.owned) return;
+  // Nobody else holds the socket: closing it ends the call.
+  if (socket_ && !hung_up_) end_socket_gracefully();
   ::close(read_fd_);
   if (write_fd_ != read_fd_) ::close(write_fd_);
 }
@@ -181,15 +199,37 @@ size_t StreamLine::output_pending() {
   size_t pending = queued();
   // The kernel is asked only while it may still hold something we wrote:
   // once it said empty, it stays so until the next write.
-  if (!write_is_terminal_ || !kernel_may_hold_output_) return pending;
-  int in_kernel = 0;
-  if (ioctl(write_fd_, TIOCOUTQ, &in_kernel) != 0) return pending;
+  if (!kernel_may_hold_output_) return pending;
+  const size_t in_kernel = kernel_pending();
   if (in_kernel > 0) {
-    pending += static_cast<size_t>(in_kernel);
+    pending += in_kernel;
   } else {
     kernel_may_hold_output_ = false;
   }
   return pending;
+}
+
+// A terminal's output queue (TIOCOUTQ: what a serial device has still to
+// send; a pty's slave always says 0, as its bytes wait on the master's side,
+// where only the master can see them), a socket's bytes not yet sent or not
+// yet acknowledged (SIOCOUTQ; for a Unix-domain socket, not yet read), and
+// what a pipe holds unread (FIONREAD, which either end may ask).
+size_t StreamLine::kernel_pending() {
+  int in_kernel = 0;
+  switch (kernel_queue_) {
+    case KernelQueue::kTerminal:
+      if (ioctl(write_fd_, TIOCOUTQ, &in_kernel) != 0) return 0;
+      break;
+    case KernelQueue::kSocket:
+      if (ioctl(write_fd_, SIOCOUTQ, &in_kernel) != 0) return 0;
+      break;
+    case KernelQueue::kPipe:
+      if (ioctl(write_fd_, FIONREAD, &in_kernel) != 0) return 0;
+      break;
+    case KernelQueue::kNone:
+      return 0;
+  }
+  return in_kernel > 0 ? static_cast<size_t>(in_kernel) : 0;
 }
 
 void StreamLine::discard_output() {
@@ -200,7 +240,10 @@ void StreamLine::discard_output() {
   std::vector<uint8_t> kept(first, first + static_cast<std::ptrdiff_t>(keep));
   queue_.swap(kept);
   queue_head_ = 0;
-  if (write_is_terminal_ && !closed_ && tcflush(write_fd_, TCOFLUSH) == 0) kernel_may_hold_output_ = false;
+  // A terminal's queue is flushed; what a socket or pipe took cannot be
+  // taken back, and a door that discards its output does not wait for it.
+  if (write_is_terminal_ && !closed_) tcflush(write_fd_, TCOFLUSH);
+  kernel_may_hold_output_ = false;
 }
 
 void StreamLine::discard_input() {
@@ -305,11 +348,14 @@ void StreamLine::note_hang_up() {
 
 void StreamLine::close_door_side() {
   if (closed_) return;
-  pump();
+  drain_queue();
   write_raw_.restore();
   read_raw_.restore();
   const int fds[] = {read_fd_, write_fd_};
   if (socket_) {
+    // A copy the BBS holds must not keep the caller on: the socket itself
+    // is shut down, after the caller had what was sent.
+    if (!hung_up_) end_socket_gracefully();
     for (int fd : fds) shutdown(fd, SHUT_RDWR);
   }
   if (descriptors_.hang_up_to_null) {
@@ -326,6 +372,21 @@ void StreamLine::close_door_side() {
   }
   closed_ = true;
   note_hang_up();
+}
+
+void StreamLine::end_socket_gracefully() {
+  shutdown(write_fd_, SHUT_WR);
+  const int64_t deadline = monotonic_ms() + kPeerEndMs;
+  uint8_t scratch[4096];
+  for (;;) {
+    const ssize_t got = recv(read_fd_, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (got > 0) continue;
+    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;  // the peer's end
+    const int64_t left = deadline - monotonic_ms();
+    if (left <= 0) return;
+    pollfd end{read_fd_, POLLIN | POLLRDHUP, 0};
+    poll(&end, 1, static_cast<int>(left));
+  }
 }
 
 size_t StreamLine::raw_read(uint8_t* buffer, size_t size) {

@@ -22,9 +22,22 @@
 //     hang-up: end of file, POLLHUP, POLLRDHUP, POLLERR, or an error such as
 //     ECONNRESET, EPIPE or EIO. Like a modem without carrier, the line then
 //     takes and drops what is written.
-//   - Lowering DTR hangs up by closing the door's side: sockets are shut
-//     down (a copy the BBS holds does not keep the caller on), stdio gets
-//     /dev/null in place of the caller's terminal so the numbers stay taken.
+//   - output_pending() counts what the kernel still holds where it tells: a
+//     terminal's output queue, a socket's unsent and unacknowledged bytes,
+//     a pipe's unread ones (a pty's slave cannot see what its master has not
+//     read: it says 0 once the pty has taken the bytes, and the master can
+//     still read them after the door is gone).
+//   - Lowering DTR hangs up by closing the door's side, once the queue has
+//     gone (for at most kCloseDrainMs): sockets are shut down (a copy the
+//     BBS holds does not keep the caller on), stdio gets /dev/null in place
+//     of the caller's terminal so the numbers stay taken.
+//   - A socket is never closed with the caller's bytes unread, which would
+//     reset the connection and lose what the kernel had not delivered: the
+//     door shuts its sending side, so the caller gets everything and then
+//     the end, and reads what still comes until the caller ends too (or
+//     kPeerEndMs). So at hang-up, and when the line closes a socket it owns
+//     (connect:, unix:, listen:). An inherited one the door ends without
+//     hang-up is only closed: the BBS may still use its copy.
 //   - Telnet lines run the received bytes through TelnetFilter in place, and
 //     put replies and escaped output in the same queue, so nothing the
 //     protocol needs can be refused; replies stop at kReplyQueueLimit past
@@ -120,6 +133,10 @@ class StreamLine : public Line {
   void close_door_side();
 
  private:
+  // What the kernel still holds of what was written, where it tells.
+  size_t kernel_pending();
+  // Shuts the sending side and waits (bounded) for the peer's end.
+  void end_socket_gracefully();
   size_t raw_read(uint8_t* buffer, size_t size);
   size_t raw_write(const uint8_t* data, size_t size);
   void pump();
@@ -138,6 +155,8 @@ class StreamLine : public Line {
   bool socket_ = false;
   bool write_is_terminal_ = false;
   size_t batch_ = kStreamBatch;
+  enum class KernelQueue : uint8_t { kNone, kTerminal, kSocket, kPipe };
+  KernelQueue kernel_queue_ = KernelQueue::kNone;
   bool write_may_raise_sigpipe_ = true;
   // Written since the terminal's output queue was last seen empty.
   bool kernel_may_hold_output_ = false;

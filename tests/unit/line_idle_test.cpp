@@ -106,6 +106,9 @@ TEST_F(LineIdleTest, AQueueThatEmptiesBeforeTheSleepEndsTheWait) {
   const auto start = std::chrono::steady_clock::now();
   idle().wait(kUntilDue);
   EXPECT_LT(elapsed_ms(start), kLongestSleepMs / 2) << "slept with room for the refused writer";
+  EXPECT_GT(line_->output_pending(), 0u) << "the kernel holds what the caller has not read";
+  received += drain_socket(pair_[1]);
+  EXPECT_EQ(received, written) << "the whole queue went to the kernel";
   EXPECT_EQ(line_->output_pending(), 0u);
   EXPECT_EQ(test::write_line(*line_, block), block.size());
   written += block.size();
