@@ -22,6 +22,9 @@ Settings settings;
 namespace {
 
 constexpr int kRetrySeconds = 30;
+// Between two tries of a locked file: the kernel runs throughout, and the
+// door does not spin while the BBS holds its lock.
+constexpr uint32_t kRetryPauseMs = 100;
 constexpr const char kProgramName[] = "Tarnwell v1.00";
 constexpr uint8_t kCouldNotCheck = 1;
 
@@ -46,18 +49,18 @@ UserRecord record;
 void wait_after_denial() {
   if (settings.denial_wait_seconds <= 0) return;
   kx_flush_input();
-  const int64_t until = kx_calendar_seconds() + settings.denial_wait_seconds;
-  while (kx_calendar_seconds() <= until) {  // whole seconds: at least the number asked for
-    if (kx_read_key(0) != 0) return;
-    kx_yield_cpu();
-  }
+  kx_wait_for_key(static_cast<uint32_t>(settings.denial_wait_seconds) * 1000);
 }
 
+// The reason is logged and the outcome fixed before the denial screen: a
+// hang-up, a signal or a sysop key during the screen or the wait ends the
+// door early but still tells the BBS the caller was denied.
 void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
+  kx_log_line(log_text);
+  kx_choose_outcome(errorlevel, 1);
   if (!show_beside_config(display_file) && !show_beside_config("ALL")) {
     kx_print_formatted("You have been denied access.\r\n");
   }
-  kx_log_line(log_text);
   wait_after_denial();
   kx_close_session(errorlevel, 1);
 }
@@ -177,8 +180,7 @@ int open_with_retry(kx_file** file, const char* path, uint8_t mode, uint8_t shar
     const int error = kx_file_open(path, mode, share, file);
     if (error == 0 || !kx_file_busy(error)) return error;
     if (kx_calendar_seconds() > started + kRetrySeconds) return error;
-    kx_poll();
-    kx_yield_cpu();
+    kx_sleep(kRetryPauseMs);
   }
 }
 

@@ -39,7 +39,7 @@ extern Settings settings;
 void on_config_keyword(const char* keyword, const char* value);
 
 // Opens a file, retrying for up to 30 seconds (running the kernel step and
-// giving the processor away between tries) while access is denied; any
+// sleeping 100 ms between tries) while access is denied; any
 // other failure returns at once. Returns the DOS error code, 0 on success
 // with the handle in *file (null otherwise). `mode` is KX_FILE_TEXT or
 // KX_FILE_BINARY, `share` a KX_SHARE_ mode.

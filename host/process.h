@@ -4,8 +4,10 @@
 // Termination signals (SIGINT, SIGTERM, SIGHUP) do not kill the door in the
 // middle of a write: the handler notes the signal and wakes the idle wait,
 // and the next check_signals() (from the idle wait and the keyboard poll)
-// ends the process through exit(), so that the exit list runs: the session
-// is closed, the drop file written back and the terminal restored.
+// hands it to the door's signal ending (set_signal_ending), which ends the
+// session properly; without one it ends the process through exit(), so
+// that the exit list runs: the session is closed, the drop file written
+// back and the terminal restored.
 //
 // Once the door is ending (hold_signals(), or exit() under way), signals
 // change nothing: not the exit code, not the write-back, not the closing log
@@ -58,8 +60,11 @@ class Process {
   // The door is ending with `exit_code`: from now on signals do not end it
   // early (see above).
   virtual void hold_signals(int exit_code) = 0;
-  // Ends the process if a termination signal has arrived.
+  // Acts on a termination signal that has arrived: the signal ending, else
+  // exit(128 + the signal).
   virtual void check_signals() = 0;
+  // What check_signals() calls with the signal; it ends the process.
+  virtual void set_signal_ending(void (*end)(int signo)) = 0;
   // Async-signal-safe terminal restore, run when a second signal cuts the
   // orderly exit short; the console registers it.
   virtual void set_emergency_restore(void (*restore)()) = 0;
@@ -67,5 +72,8 @@ class Process {
   // before watch_signals().
   virtual int signal_fd() = 0;
 };
+
+// "SIGTERM", "SIGHUP", "SIGINT"; "signal N" for another.
+const char* termination_signal_name(int signo);
 
 }  // namespace host

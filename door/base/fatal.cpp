@@ -25,7 +25,7 @@ void fatal_start_error(const char* message) {
   std::fputs("\n", stderr);
   std::fflush(stderr);
   line[std::strcspn(line, "\n")] = '\0';
-  upward.log_critical_error(line);
+  upward.log_line_anyway(line);
   host::process().exit(kx_control.critical_errorlevel);
   std::abort();  // exit does not come back; the compiler cannot see that through the service
 }

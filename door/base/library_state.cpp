@@ -14,6 +14,10 @@ uint8_t config_recall = 0;
 uint8_t exit_hook_pending = 1;
 uint8_t closing_from_exit_hook = 0;
 uint8_t exit_reason = kExitNone;
+uint8_t configuration_done = 0;
+uint8_t outcome_chosen = 0;
+uint8_t chosen_errorlevel = 0;
+uint8_t chosen_hang_up = 0;
 
 log_event_fn log_event_hook = nullptr;
 log_close_fn log_close_hook = nullptr;
@@ -66,6 +70,10 @@ void reset_library_state() {
   exit_hook_pending = 1;
   closing_from_exit_hook = 0;
   exit_reason = kExitNone;
+  configuration_done = 0;
+  outcome_chosen = 0;
+  chosen_errorlevel = 0;
+  chosen_hang_up = 0;
   log_event_hook = nullptr;
   log_close_hook = nullptr;
   locked_rate = kNoLockedRate;

@@ -9,7 +9,9 @@
 //
 // Offers:
 //   session flags        session_started, config_reading, config_recall,
-//                        exit_hook_pending, closing_from_exit_hook, exit_reason
+//                        configuration_done, exit_hook_pending,
+//                        closing_from_exit_hook, exit_reason
+//   chosen outcome       outcome_chosen, chosen_errorlevel, chosen_hang_up
 //   log entry points     log_event_hook, log_close_hook
 //   serial overrides     locked_rate, port_override
 //   configuration        node_from_config, config_file_read, log_node_numbers,
@@ -40,6 +42,10 @@ extern uint8_t config_reading;
 // Session start is being called back by the configuration reader (second
 // phase).
 extern uint8_t config_recall;
+// The configuration reader has finished (or there is none): from here on
+// every ending of the session can be said in the log. Cleared when a
+// session starts, set when its second phase begins.
+extern uint8_t configuration_done;
 // The process-exit hook has not been registered yet. Initially 1; session
 // start clears it once it registers the hook, which then stays for the life
 // of the process.
@@ -58,6 +64,16 @@ enum : uint8_t {
   kExitDropToBbs = 5,
 };
 extern uint8_t exit_reason;
+
+// --- Chosen outcome ---
+// Set by kx_choose_outcome (session end), read by the kernel's endings and
+// the signal ending: once the application has chosen its errorlevel and
+// hang-up, an ending it did not ask for (carrier, the limits, the sysop's
+// keys, a signal) ends the session early but keeps them. Cleared when the
+// session ends.
+extern uint8_t outcome_chosen;
+extern uint8_t chosen_errorlevel;
+extern uint8_t chosen_hang_up;
 
 // --- Log entry points ---
 // Set by the log while it is open, null while it is closed; callers test

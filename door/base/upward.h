@@ -5,7 +5,8 @@
 // still go the other way: every library operation starts the session when
 // none is running, output, input and waits run the kernel step (and a
 // sending loop asks whether it has news), the kernel ends the session when
-// carrier, time or the sysop say so, a start-up error goes into the log,
+// carrier, time or the sysop say so, a start-up error or an ending goes
+// into the log,
 // and whoever reads or draws on the local screen first has the terminal
 // emulator draw what it kept. They go through this record, which the
 // session module fills with constants (so it is ready before any code
@@ -24,7 +25,7 @@ struct upward_calls {
   void (*kernel_step)();                                    // the kernel's step
   bool (*kernel_step_running)();                            // a kernel step is under way
   bool (*kernel_step_has_news)();                           // a step now would check something
-  void (*log_critical_error)(const char* line);             // a start-up error into the log
+  void (*log_line_anyway)(const char* line);  // into the log, open or not (log.h)
   void (*draw_kept_output)();  // the emulator's kept output onto the screen
 };
 extern const upward_calls upward;

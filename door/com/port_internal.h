@@ -57,7 +57,7 @@ uint8_t fossil_read_byte();
 void fossil_send_byte(uint8_t byte);
 void fossil_send_block(const uint8_t* bytes, uint16_t size);
 
-// The time-slice release (kx_yield_cpu) between two passes of a block the
+// The time-slice release (release_time_slice) between two passes of a block the
 // driver took only in part. A pass that moved bytes has the release look
 // for events without sleeping: the release is the host's idle wait, which
 // would otherwise sleep until its next due moment, while the driver, once

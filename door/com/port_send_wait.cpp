@@ -10,7 +10,7 @@ namespace kestrix {
 
 void release_between_passes(bool moved) {
   if (moved) host::idle().due_at(host::clock().now_ms());
-  kx_yield_cpu();
+  release_time_slice();
 }
 
 bool SendWait::again(bool moved) {
@@ -23,7 +23,7 @@ bool SendWait::again(bool moved) {
     last_progress_ = now;
   }
   if (now - last_progress_ >= kStalledSendTicks) return false;
-  kx_yield_cpu();
+  release_time_slice();
   return true;
 }
 

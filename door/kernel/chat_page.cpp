@@ -69,7 +69,7 @@ void wait_one_ring(uint32_t started) {
     // wake before it (a tick is 1000 / 18.2 ms; one more for the rounding).
     const uint32_t ticks_left = started + kTicksPerRing + 1 - now;
     host::idle().due_at(host::clock().now_ms() + (ticks_left * 10000 + 181) / 182 + 1);
-    kx_yield_cpu();
+    kestrix::release_time_slice();
   }
 }
 

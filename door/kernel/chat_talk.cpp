@@ -140,7 +140,7 @@ void talk(char* work) {
     }
     // An idle pass gives the processor away, so that a chat waiting for
     // either side costs no CPU; so does a pass that took a clock tick.
-    if (key == 0 || host::clock().ticks() != pass_began) kx_yield_cpu();
+    if (key == 0 || host::clock().ticks() != pass_began) kestrix::release_time_slice();
   }
 }
 

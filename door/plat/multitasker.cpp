@@ -2,11 +2,18 @@
 //
 // Detection asks the host, in DOS's order, whether the door runs in an OS/2
 // DOS session, under DESQview or under Windows in enhanced mode; the first
-// that answers wins. kx_yield_cpu then gives the rest of the time slice to
+// that answers wins. A release then gives the rest of the time slice to
 // that multitasker with its own call, or makes the DOS idle call. Each is one
 // host call, since busy-wait loops yield on every pass; on this host each
 // ends in the idle wait, which sleeps until an event or the next moment
 // that falls due.
+//
+// Two callers want different things of it. An application's loop that
+// yields on every pass keeps its own clock, so kx_yield_cpu returns at once:
+// its release is due now, and the idle wait only hands on output, serves
+// the line and looks for signals. The library's own waits (a key, room to
+// send, chat, a page, its delays) release with release_time_slice, which
+// sleeps until something happens or the next due moment.
 #include "door/plat/plat.h"
 #include "host/clock.h"
 #include "host/host.h"
@@ -47,7 +54,7 @@ void detect_multitasker() {
   kestrix::multitasker_kind = kestrix::kMultitaskerNone;
 }
 
-void kx_yield_cpu() {
+void kestrix::release_time_slice() {
   ++kestrix::cpu_yields;
   host::Multitasker& machine = host::multitasker();
   switch (kestrix::multitasker_kind) {
@@ -63,7 +70,12 @@ void kx_yield_cpu() {
   }
 }
 
+void kx_yield_cpu() {
+  host::idle().due_at(host::clock().now_ms());
+  kestrix::release_time_slice();
+}
+
 void kestrix::yield_cpu_briefly() {
   host::idle().due_at(host::clock().now_ms() + host::kIdleSliceMs);
-  kx_yield_cpu();
+  release_time_slice();
 }

@@ -24,13 +24,18 @@ extern uint8_t multitasker_kind;
 // mode 0 exists, 2 append, 4 read, other update; 0 passes, -1 fails.
 int file_access_test(const char* path, int mode);
 
-// kx_yield_cpu for a loop that polls something no descriptor tells of (the
-// last bytes leaving the line, carrier going after DTR drops): the wait
+// The library's own waits give the time slice away with this: the idle
+// wait sleeps until an event (line, console, signal) or the next moment that
+// falls due. kx_yield_cpu, for an application's loop, returns at once.
+void release_time_slice();
+
+// release_time_slice for a loop that polls something no descriptor tells of
+// (the last bytes leaving the line, carrier going after DTR drops): the wait
 // ends within a slice so the loop can look again.
 void yield_cpu_briefly();
 
-// Counts the time-slice releases (kx_yield_cpu): whatever the wait brought
-// is for the next kernel step to look at.
+// Counts the time-slice releases (kx_yield_cpu and the library's waits):
+// whatever the wait brought is for the next kernel step to look at.
 extern uint32_t cpu_yields;
 
 }  // namespace kestrix
@@ -59,6 +64,9 @@ struct dir_entry {
 };
 
 void detect_multitasker();
+// Gives the rest of the time slice away and returns at once: it never waits
+// on its own (the library's waits sleep; an application that wants to wait
+// uses kx_wait_for_key or kx_sleep).
 void kx_yield_cpu();
 
 int kx_scan_begin(const char* pszPath, uint16_t attributes, dir_info** phDir);

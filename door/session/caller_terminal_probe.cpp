@@ -50,7 +50,7 @@ bool wait_on_line(bool (*done)(), int timeout_ms) {
     while (kx_port_input_waiting() != 0) input_buffer_put(kx_port_read_byte(), kKeyFromCaller);
     if (done()) return true;
     if (host::clock().now_ms() >= deadline || kx_port_carrier() == 0) return false;
-    kx_yield_cpu();
+    kestrix::release_time_slice();
   }
 }
 

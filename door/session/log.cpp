@@ -22,7 +22,7 @@
 // 12 are formats, of the errorlevel, the caller's name and the chat reason.
 //
 // Offers: kx_log_start, kx_log_line, kx_log_event, kx_log_stop, and
-// log_critical_error for the start-up errors.
+// log_line_anyway for start-up errors and endings.
 #include "door/session/log.h"
 
 #include <cstdarg>
@@ -240,11 +240,16 @@ void kx_log_stop(uint8_t errorlevel) {
 
 namespace kestrix {
 
-// The session never got far enough for the application to open the log:
-// the line goes in with a header of its own, so the sysop finds it where
-// the session would have been.
-void log_critical_error(const char* line) {
-  if (kx_control.log_disabled || log_handle >= 0 || !config_file_read) return;
+// When the session never got far enough for the application to open the
+// log, the line goes in with a header of its own, so the sysop finds it
+// where the session would have been.
+void log_line_anyway(const char* line) {
+  if (kx_control.log_disabled) return;
+  if (log_handle >= 0) {
+    write_line(line);
+    return;
+  }
+  if (!configuration_done) return;
   if (kx_control.log_file_name[0] == '\0') kx_copy_text(kx_control.log_file_name, "DOOR.LOG", sizeof kx_control.log_file_name);
   if (open_log() != host::kDosOk) return;
   write_header();

@@ -12,7 +12,9 @@ bool kx_log_event(int index);
 void kx_log_stop(uint8_t errorlevel);
 
 namespace kestrix {
-// A start-up error's line, when the configuration has been read and the log
-// is not open yet: a header and the line, then the log is closed again.
-void log_critical_error(const char* line);
+// A line that must reach the log whether the application opened it or not
+// (a start-up error, a signal ending during the start): into the open log,
+// else, once the configuration has been read, with a header of its own
+// after the notes kept so far, and the log is closed again.
+void log_line_anyway(const char* line);
 }  // namespace kestrix

@@ -100,6 +100,13 @@ void session_exit_hook() {
 
 using namespace kestrix;
 
+void kx_choose_outcome(uint8_t errorlevel, uint8_t hang_up) {
+  ensure_session();
+  outcome_chosen = 1;
+  chosen_errorlevel = errorlevel;
+  chosen_hang_up = hang_up;
+}
+
 void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   ensure_session();
   // The errorlevel is chosen: a signal from here on must not change it, nor
@@ -135,6 +142,7 @@ void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   port_deliver_output();
   kx_port_close();
   session_started = 0;
+  outcome_chosen = 0;
   host::release_unheard_problems();
 
   if (!kx_control.return_on_close && !closing_from_exit_hook) host::process().exit(errorlevel);

@@ -180,6 +180,10 @@ void second_phase() {
     Running() { second_phase_running = true; }
     ~Running() { second_phase_running = false; }
   } running;
+  // The configuration is read: a signal that came meanwhile ends the door
+  // here, said in the log.
+  configuration_done = 1;
+  host::process().check_signals();
   detect_multitasker();
   dropfile_line[0] = '\0';
   caller_charset[0] = '\0';
@@ -219,13 +223,16 @@ void kx_open_session() {
     // the first moment and acted on where the door can end properly. From
     // here on a full disk or a file-size limit is a write error, not a death.
     host::process().watch_signals();
+    host::process().set_signal_ending(end_session_for_signal);
     host::set_note_audience(host::NoteAudience::kUndecided);
+    configuration_done = 0;
     fill_empty_tables();
     if (kx_control.start_hook) kx_control.start_hook();
     // Presets of the application become the locked rate and port override.
     if (kx_control.baud != 0) locked_rate = kx_control.baud;
     if (kx_control.port_number != 0) port_override = static_cast<uint8_t>(kx_control.port_number);
     if (kx_control.config_reader) {
+      host::process().check_signals();  // one before the reader can only be said on standard error
       kx_control.config_reader();
       return;
     }

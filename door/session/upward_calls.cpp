@@ -15,7 +15,7 @@ const upward_calls upward = {
     run_kernel_step,
     in_kernel_step,
     news_for_kernel_step,
-    log_critical_error,
+    log_line_anyway,
     draw_kept_output,
 };
 

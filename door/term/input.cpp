@@ -3,11 +3,14 @@
 // and the sysop's keys, so that a door never needs to know which side
 // typed (last_key_was_local tells it when it asks).
 //
-// None of the waits has a time-out of its own: each runs the kernel step on
-// every pass, and the kernel ends the session on carrier loss, inactivity
-// and time-up. Between passes the processor goes to the multitasker.
+// The key, line and choice waits have no time-out of their own: each runs
+// the kernel step on every pass, and the kernel ends the session on carrier
+// loss, inactivity and time-up. kx_wait_for_key and kx_sleep add a time-out
+// of the application's. Between passes the door sleeps in the idle wait,
+// which the line, the console, a signal or the next due moment wakes.
 //
-// Offers: kx_read_key, kx_read_line, kx_read_choice, kx_flush_input.
+// Offers: kx_read_key, kx_wait_for_key, kx_sleep, kx_read_line,
+// kx_read_choice, kx_flush_input.
 #include "door/base/base.h"
 #include "door/base/control_block.h"
 #include "door/base/upward.h"
@@ -17,6 +20,9 @@
 #include "door/term/input_buffer.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
+#include "host/clock.h"
+#include "host/host.h"
+#include "host/idle.h"
 
 namespace {
 
@@ -24,6 +30,26 @@ constexpr const char* kRubOut = "\b \b";
 constexpr const char* kLineEnd = "\n\r";
 
 uint8_t ascii_lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
+
+bool take_key(uint8_t* key) {
+  uint8_t source = 0;
+  if (!kestrix::input_buffer_take(key, &source)) return false;
+  kx_control.last_key_was_local = source;
+  return true;
+}
+
+// Runs the kernel until `milliseconds` have passed or, with `key` given, a
+// key came (true).
+bool wait_with_kernel(uint32_t milliseconds, uint8_t* key) {
+  const int64_t deadline = host::clock().now_ms() + milliseconds;
+  for (;;) {
+    kx_poll();
+    if (key != nullptr && take_key(key)) return true;
+    if (host::clock().now_ms() >= deadline) return false;
+    host::idle().due_at(deadline);
+    kestrix::release_time_slice();
+  }
+}
 
 }  // namespace
 
@@ -33,14 +59,23 @@ uint8_t kx_read_key(uint16_t wait) {
   for (;;) {
     kx_poll();
     uint8_t key = 0;
-    uint8_t source = 0;
-    if (kestrix::input_buffer_take(&key, &source)) {
-      kx_control.last_key_was_local = source;
-      return key;
-    }
+    if (take_key(&key)) return key;
     if (!wait) return 0;
-    kx_yield_cpu();
+    kestrix::release_time_slice();
   }
+}
+
+uint8_t kx_wait_for_key(uint32_t milliseconds) {
+  const kestrix::PublicOperation operation;
+  kestrix::ensure_session();
+  uint8_t key = 0;
+  return wait_with_kernel(milliseconds, &key) ? key : 0;
+}
+
+void kx_sleep(uint32_t milliseconds) {
+  const kestrix::PublicOperation operation;
+  kestrix::ensure_session();
+  wait_with_kernel(milliseconds, nullptr);
 }
 
 void kx_read_line(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t highest) {

@@ -109,7 +109,17 @@ class FakeProcess : public Process {
   void hold_signals(int exit_code) override {
     if (held_exit_code < 0) held_exit_code = exit_code;
   }
-  void check_signals() override {}
+  // A test sets pending_signal; the next check hands it to the ending.
+  void check_signals() override {
+    if (pending_signal == 0 || held_exit_code >= 0) return;
+    const int signo = pending_signal;
+    pending_signal = 0;
+    if (signal_ending) signal_ending(signo);
+    exit(128 + signo);
+  }
+  void set_signal_ending(void (*end)(int signo)) override { signal_ending = end; }
+  int pending_signal = 0;
+  void (*signal_ending)(int signo) = nullptr;
   void set_emergency_restore(void (*)()) override {}
   int signal_fd() override { return -1; }
 

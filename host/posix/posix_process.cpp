@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +30,7 @@ volatile sig_atomic_t chosen_exit_code = 0;
 volatile sig_atomic_t first_signal_second = -1;  // monotonic seconds
 int wake_pipe[2] = {-1, -1};
 void (*emergency_restore)() = nullptr;
+void (*signal_ending)(int signo) = nullptr;
 
 sig_atomic_t monotonic_seconds() {
   timespec now{};
@@ -187,7 +189,23 @@ void PosixProcess::watch_signals() {
 
 void PosixProcess::check_signals() {
   if (pending_signal == 0 || exiting) return;
-  exit(128 + pending_signal);
+  const int signo = pending_signal;
+  if (signal_ending) signal_ending(signo);
+  exit(128 + signo);
+}
+
+void PosixProcess::set_signal_ending(void (*end)(int signo)) { signal_ending = end; }
+
+const char* termination_signal_name(int signo) {
+  switch (signo) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    default: break;
+  }
+  static char other[24];
+  std::snprintf(other, sizeof other, "signal %d", signo);
+  return other;
 }
 
 void PosixProcess::set_emergency_restore(void (*restore)()) { emergency_restore = restore; }

@@ -65,6 +65,7 @@ class PosixProcess : public Process {
   void watch_signals() override;
   void hold_signals(int exit_code) override;
   void check_signals() override;
+  void set_signal_ending(void (*end)(int signo)) override;
   void set_emergency_restore(void (*restore)()) override;
   int signal_fd() override;
 };

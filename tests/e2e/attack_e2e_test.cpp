@@ -134,7 +134,7 @@ const RemoteAttack kRemoteAttacks[] = {
        c.wait_for("Continue?", 10000);
        c.hang_up();
      },
-     {1}},
+     {2}},  // the denial holds
     {"floods 4 MB of keys, telnet commands and escapes",
      [](BbsDirectory&) {},
      [](RemoteCaller& c) {

@@ -85,10 +85,12 @@ TEST(RemoteCaller, HangingUpMidDisplayEndsTheDoorWithinASecond) {
     ASSERT_TRUE(caller.wait_for("refused", 10000));
     const auto hung_up = std::chrono::steady_clock::now();
     caller.hang_up();
-    EXPECT_EQ(caller.wait_exit(5000), 1);
+    EXPECT_EQ(caller.wait_exit(5000), 2) << "the denial holds";
     EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::seconds(1));
-    ASSERT_FALSE(bbs.log_texts().empty());
-    EXPECT_EQ(bbs.log_texts().back(), "Carrier lost, exiting door");
+    const std::vector<std::string> log = bbs.log_texts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Carrier lost after the door chose its outcome");
+    EXPECT_EQ(log.back(), "Exiting door with errorlevel 2");
     EXPECT_EQ(bbs.lines("DOOR.SYS").at(0), "COM1:") << "the drop file is written back";
   }
 }

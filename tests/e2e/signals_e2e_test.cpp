@@ -1,8 +1,9 @@
 // Signals that end the door, as BBSes and terminals send them: one, or two
 // half a millisecond apart (tmux closing a pane), at each stage of a run.
-// However they come, the BBS gets its drop file back, the log its closing
-// line, and an exit code that says what happened; a signal after the door
-// has chosen its errorlevel changes nothing.
+// However they come, the BBS gets its drop file back, the log a line naming
+// the signal and its closing line, and an exit code that says what
+// happened: the signal's own before the door chose an outcome, the chosen
+// one after; a signal while the door ends changes nothing.
 #include <signal.h>
 
 #include <gmock/gmock.h>
@@ -55,6 +56,9 @@ struct Stage {
   std::function<std::shared_ptr<void>(BbsDirectory&)> prepare;
   // The door has reached the stage.
   std::function<bool(const BbsDirectory&)> reached;
+  // The errorlevel the door has chosen by then; 0 for none, when the
+  // signal's own code ends it.
+  int chosen;
 };
 
 std::string long_denial_screen() {
@@ -66,7 +70,7 @@ std::string long_denial_screen() {
 const Stage kStages[] = {
     {"running: waiting out the BBS's lock on the user file",
      [](BbsDirectory& bbs) -> std::shared_ptr<void> { return std::make_shared<FileLock>(bbs.file("SFUSERS.DAT")); },
-     [](const BbsDirectory& bbs) { return has_log_line(bbs, "Jane Caller entering door"); }},
+     [](const BbsDirectory& bbs) { return has_log_line(bbs, "Jane Caller entering door"); }, 0},
     {"waiting for a key: the denial screen's more prompt",
      [](BbsDirectory& bbs) -> std::shared_ptr<void> {
        bbs.set_caller_record(2);  // on the phone list
@@ -74,7 +78,8 @@ const Stage kStages[] = {
        bbs.write("NUMBER.ASC", long_denial_screen());
        return nullptr;
      },
-     [](const BbsDirectory& bbs) { return has_log_line(bbs, "Jane Caller entering door"); }},
+     [](const BbsDirectory& bbs) { return has_log_line(bbs, "**** User denied access due to phone number ****"); },
+     2},
 };
 
 const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -97,9 +102,19 @@ TEST(Signals, EndTheDoorWithTheDropFileWrittenBackAndTheClosingLine) {
           door->signal(signo);
         }
         const DoorRun run = door->wait();
-        EXPECT_EQ(run.exit_code, 128 + signo) << run.output;
+        const std::string name = signo == SIGTERM ? "SIGTERM" : signo == SIGHUP ? "SIGHUP" : "SIGINT";
         ASSERT_FALSE(bbs.log_texts().empty());
-        EXPECT_EQ(bbs.log_texts().back(), "Exiting door") << bbs.read("TARNWELL.LOG");
+        if (stage.chosen == 0) {
+          EXPECT_EQ(run.exit_code, 128 + signo) << run.output;
+          EXPECT_TRUE(has_log_line(bbs, "Ended by " + name)) << bbs.read("TARNWELL.LOG");
+          EXPECT_EQ(bbs.log_texts().back(), "Exiting door") << bbs.read("TARNWELL.LOG");
+        } else {
+          EXPECT_EQ(run.exit_code, stage.chosen) << run.output;
+          EXPECT_TRUE(has_log_line(bbs, "Ended by " + name + " after the door chose its outcome"))
+              << bbs.read("TARNWELL.LOG");
+          EXPECT_EQ(bbs.log_texts().back(), "Exiting door with errorlevel " + std::to_string(stage.chosen))
+              << bbs.read("TARNWELL.LOG");
+        }
         EXPECT_EQ(bbs.lines("DOOR.SYS").at(9), "JANE CALLER") << "the drop file is written back";
         EXPECT_EQ(bbs.lines("DOOR.SYS").size(), 52u);
         EXPECT_TRUE(strays(bbs).empty());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "door/plat/plat.h"
 #include "door/term/input.h"
 #include "door/term/input_buffer.h"
 #include "output_test_fixture.h"
@@ -161,3 +162,38 @@ TEST_F(FlushInput, DiscardsSysopAndCallerKeys) {
 }
 
 }  // namespace
+
+// The application's yield returns at once; the library's timed waits sleep
+// through the idle wait, so a loop on its own clock takes its own time.
+using TimedWaits = TermTest;
+
+TEST_F(TimedWaits, AYieldReturnsAtOnceAndTheTimedWaitsSleepTheirTime) {
+  const int64_t started = fake.clock.now_ms();
+  for (int pass = 0; pass < 100; ++pass) kx_yield_cpu();
+  EXPECT_EQ(fake.clock.now_ms(), started) << "kx_yield_cpu never waits on its own";
+
+  static const struct {
+    const char* name;
+    void (*wait)();
+  } waits[] = {
+      {"kx_wait_for_key", [] { EXPECT_EQ(kx_wait_for_key(100), 0); }},
+      {"kx_sleep", [] { kx_sleep(100); }},
+  };
+  for (const auto& w : waits) {
+    const int64_t before = fake.clock.now_ms();
+    w.wait();
+    EXPECT_GE(fake.clock.now_ms() - before, 100) << w.name;
+    EXPECT_LT(fake.clock.now_ms() - before, 200) << w.name << ": not up to the next second";
+  }
+}
+
+TEST_F(TimedWaits, AKeyEndsTheWaitAndASleepLeavesItForTheNextRead) {
+  type("k");
+  kx_sleep(50);
+  EXPECT_EQ(kx_wait_for_key(1000), 'k') << "kept through the sleep";
+  const int64_t before = fake.clock.now_ms();
+  type("x", kKeyFromLocal);
+  EXPECT_EQ(kx_wait_for_key(60000), 'x');
+  EXPECT_EQ(kx_control.last_key_was_local, 1);
+  EXPECT_LT(fake.clock.now_ms() - before, 1000) << "a waiting key ends the wait at once";
+}

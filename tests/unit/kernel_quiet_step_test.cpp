@@ -64,7 +64,7 @@ TEST_P(QuietStep, AStepAfterATimeSliceReleaseChecksTheLine) {
   step_at(1);
   kx_write_text("line of a display\r\n");
   line->feed("k");
-  kx_yield_cpu();  // the fake wait moves the clock on to the next due moment
+  kx_yield_cpu();  // returns at once; the step after it still looks at the line
   kx_poll();
   uint8_t key = 0, source = 0;
   ASSERT_TRUE(kestrix::input_buffer_take(&key, &source));
