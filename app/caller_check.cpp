@@ -5,15 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include <kestrix/kestrix.h>
+
 #include "app/caller_fields.h"
 #include "app/deny_list.h"
 #include "app/file_places.h"
 #include "app/options.h"
 #include "app/user_record.h"
-#include "door/kestrix.h"
-#include "door/plat/file.h"
-#include "door/plat/plat.h"
-#include "door/util/util.h"
 
 namespace tarnwell {
 
@@ -113,7 +111,8 @@ void apply_launch_options(const LaunchOptions& options) {
       std::fputs(help_text().c_str(), stdout);
       std::exit(0);
     case LaunchOptions::Action::kVersion:
-      std::printf("%s\n", kProgramName);
+      // The door's own version, and the library's it runs with.
+      std::printf("%s (Kestrix %s)\n", kProgramName, kx_version());
       std::exit(0);
     case LaunchOptions::Action::kError: {
       char message[512];

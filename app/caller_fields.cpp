@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/kestrix.h"
+#include <kestrix/kestrix.h>
 
 namespace tarnwell {
 namespace {

@@ -23,9 +23,10 @@
 
 #include <vector>
 
+#include <kestrix/kestrix.h>
+
 #include "app/entry_rules.h"
 #include "app/user_record.h"
-#include "door/plat/file.h"
 
 namespace tarnwell {
 

@@ -11,8 +11,8 @@ bool next_list_line(kx_file* list, char (&piece)[kListPieceSize], size_t* length
 }
 
 bool list_holds(kx_file* list, const WantedField& wanted, void (*step)()) {
-  const auto matches = [](std::string_view line, void* context) {
-    return static_cast<const WantedField*>(context)->matches(line);
+  const auto matches = [](const char* line, size_t length, void* context) {
+    return static_cast<const WantedField*>(context)->matches(std::string_view(line, length));
   };
   void* context = const_cast<WantedField*>(&wanted);
   char piece[kListPieceSize];

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 
+#include <kestrix/kestrix.h>
+
 #include "app/entry_rules.h"
-#include "door/plat/file.h"
 
 namespace tarnwell {
 

@@ -3,8 +3,9 @@
 
 #include <string>
 
+#include <kestrix/kestrix.h>
+
 #include "app/caller_check.h"
-#include "door/kestrix.h"
 
 namespace tarnwell {
 namespace {

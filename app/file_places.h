@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "door/plat/file.h"
+#include <kestrix/kestrix.h>
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/kestrix.h"
+#include <kestrix/kestrix.h>
 
 namespace tarnwell {
 namespace {

@@ -15,9 +15,9 @@
 #include "bench/megabyte_art.h"
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

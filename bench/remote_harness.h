@@ -53,7 +53,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "door/kestrix.h"
 #include "host/console.h"
 #include "host/fossil_service.h"
 #include "host/host.h"
@@ -61,6 +60,7 @@
 #include "host/pc_bus.h"
 #include "host/posix/posix_services.h"
 #include "host/serial_ports.h"
+#include "kestrix/kestrix.h"
 
 namespace bench_remote {
 

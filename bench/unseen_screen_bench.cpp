@@ -14,8 +14,8 @@
 
 #include "bench/megabyte_art.h"
 #include "door/base/upward.h"
-#include "door/kestrix.h"
 #include "door/term/emulator.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <string>
 
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/session/dropfile.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace dropfile_fuzz {

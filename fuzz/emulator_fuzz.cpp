@@ -22,12 +22,12 @@
 
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

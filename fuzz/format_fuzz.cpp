@@ -15,9 +15,9 @@
 
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

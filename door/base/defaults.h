@@ -26,13 +26,14 @@
 #include <array>
 #include <cstdint>
 
-#include "door/base/control_block.h"
+#include "kestrix/control.h"
+#include "kestrix/version.h"
 
 namespace kestrix {
 
 // The library's name and version, used as program_name when the application
 // gives none.
-inline constexpr char kLibraryName[] = "Kestrix 5.10.beta-3";
+inline constexpr char kLibraryName[] = "Kestrix " KX_VERSION_STRING;
 inline constexpr char kDefaultLogFileName[] = "DOOR.LOG";
 inline constexpr char kDefaultOperatorName[] = "Sysop";
 
@@ -168,7 +169,7 @@ inline constexpr text_default kTextDefaults[] = {
      "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            "},
     {&kx_control_record::help_line_2,
      // The detach key belongs to `tarnwell --attach`, which shows this page.
-     "  Kestrix 5.10.beta-3 door session library     [Ctrl-]] Detach attached console "},
+     "  Kestrix " KX_VERSION_STRING " door session library     [Ctrl-]] Detach attached console "},
     {&kx_control_record::inactivity_text,
      "\n\rMaximum user inactivity time has elapsed, please call again.\n\r\n\r"},
     // Session start warns 10 seconds ahead (inactivity_warning_seconds).

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "host/console.h"
 #include "host/host.h"
 #include "host/process.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 
@@ -31,5 +31,3 @@ void fatal_start_error(const char* message) {
 }
 
 }  // namespace kestrix
-
-void kx_critical_error(const char* message) { kestrix::fatal_start_error(message); }

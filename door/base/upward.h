@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "door/base/library_state.h"
+#include "kestrix/linkage.h"
 
 namespace kestrix {
 
@@ -63,6 +64,9 @@ inline void end_session(uint8_t errorlevel, uint8_t hang_up) { upward.end_sessio
 
 }  // namespace kestrix
 
-// One step of the door's supervisor (door/kernel/kernel.h): every output,
-// input and wait runs it.
-void kx_poll();
+// One step of the door's supervisor: every output, input and wait runs it.
+// Public (kestrix/kernel.h), and declared again here because every module
+// calls it and the kernel's header sits above most of them.
+KX_BEGIN_DECLS
+void kx_poll(void);
+KX_END_DECLS

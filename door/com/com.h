@@ -4,22 +4,14 @@
 // argument. Open and close test `baud` themselves and do nothing in a local
 // session; every other operation is called only in a remote session, and
 // its callers test `baud` first.
+// The port operations are public (kestrix/com.h); what follows is what
+// only the library uses.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-void kx_port_open();
-void kx_port_close();
-uint16_t kx_port_carrier();              // 0x80 while carrier is present
-void kx_port_set_dtr(uint8_t on);
-uint16_t kx_port_output_pending();       // 0 when nothing waits to be sent
-uint16_t kx_port_input_waiting();        // 0 when no received byte waits
-void kx_port_flush_output();
-void kx_port_flush_input();
-uint8_t kx_port_read_byte();
-void kx_port_send_byte(uint8_t byte);
-void kx_port_send_block(const uint8_t* pbtBuffer, int16_t nSize);
+#include "kestrix/com.h"
 
 namespace kestrix {
 

@@ -2,11 +2,11 @@
 // the run (the driver lets go), but the line stays open, so a program the
 // door runs can talk to the caller itself when the BBS handed the caller
 // over as descriptors (stdio, fd:N), as programs started by the BBS do.
-#include "door/base/control_block.h"
 #include "door/com/com.h"
 #include "host/host.h"
 #include "host/line.h"
 #include "host/serial_ports.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -6,11 +6,11 @@
 // Moving is any change in what is on its way: with nothing new being sent,
 // the count changes only when the caller (or the line's far end) takes
 // bytes, or when a stage hands bytes on because the next one took some.
-#include "door/base/control_block.h"
 #include "door/com/com.h"
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "kestrix/control.h"
 
 void kestrix::port_deliver_output() {
   if (kx_control.baud == 0) return;

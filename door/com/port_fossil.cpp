@@ -9,11 +9,11 @@
 // a byte goes out as soon as the driver has room. A block (19h) the driver
 // takes only in part is offered again, from where it stopped, after a kernel
 // step and a time-slice release.
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/port_internal.h"
 #include "door/plat/plat.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -1,12 +1,12 @@
 // Handing queued output to the line when a public operation returns (see
 // PublicOperation in com.h).
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
 #include "host/bus.h"
 #include "host/fossil.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

@@ -15,7 +15,6 @@
 #include <new>
 #include <string>
 
-#include "door/base/control_block.h"
 #include "door/base/fatal.h"
 #include "door/base/library_state.h"
 #include "door/com/com.h"
@@ -26,6 +25,7 @@
 #include "host/host.h"
 #include "host/line.h"
 #include "host/serial_ports.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

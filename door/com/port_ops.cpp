@@ -21,7 +21,6 @@
 // serial device's or a socket's queue). The internal driver's count is
 // exact up to 65535; the FOSSIL's status says only whether anything is left
 // (its "output buffer empty" bit covers the line too).
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
@@ -32,6 +31,7 @@
 #include "host/host.h"
 #include "host/paced_line.h"
 #include "host/serial_ports.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

@@ -7,13 +7,13 @@
 // FIFO control, line control and divisor stay as the session set them: the
 // door does not rely on them after close, and the next set-up writes them
 // again. Each step's order matters to the hardware and is kept as written.
-#include "door/base/control_block.h"
 #include "door/base/fatal.h"
 #include "door/com/uart_port.h"
 #include "door/util/kx_assert.h"
 #include "door/util/util.h"
 #include "host/bus.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

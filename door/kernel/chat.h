@@ -1,5 +1,5 @@
-// Sysop page and chat.
+// Sysop page and chat: kx_page_sysop and kx_chat are public
+// (kestrix/kernel.h); the rest is door/kernel/chat_internal.h.
 #pragma once
 
-void kx_page_sysop();
-void kx_chat();
+#include "kestrix/kernel.h"

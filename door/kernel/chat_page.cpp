@@ -8,7 +8,6 @@
 // answered so that the ringing stops at its next look. The waits between
 // rings run the kernel and give the processor away; they never spin.
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
@@ -23,6 +22,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "kestrix/control.h"
 
 namespace kestrix::chat {
 

@@ -11,7 +11,6 @@
 #include <new>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
@@ -25,6 +24,7 @@
 #include "door/term/output.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix::chat {
 namespace {

@@ -8,11 +8,11 @@
 // ending still ends the session at once, but with the chosen errorlevel and
 // hang-up; the log gets one line saying what happened on top, and its
 // closing line gives the chosen errorlevel.
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/term/output.h"
+#include "kestrix/control.h"
 
 namespace kestrix::kernel {
 namespace {

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/kernel/chat.h"
@@ -21,6 +20,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/keyboard.h"
+#include "kestrix/control.h"
 
 namespace kestrix::kernel {
 namespace {

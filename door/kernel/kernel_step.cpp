@@ -21,7 +21,6 @@
 #include <cstdio>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
@@ -36,6 +35,7 @@
 #include "host/host.h"
 #include "host/idle.h"
 #include "host/keyboard.h"
+#include "kestrix/control.h"
 
 namespace kestrix::kernel {
 

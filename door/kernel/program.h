@@ -1,14 +1,10 @@
 // Running other programs: the sysop's shell and an application's command
 // lines, with the port, screen, time, input and directory put back after.
+// kx_run_command and kx_run_program are declared in kestrix/kernel.h; the
+// latter sets run_error when it returns -1.
 #pragma once
 
-#include <cstdint>
-
-// 1 when the program ran (whatever its exit code), 0 when it could not run.
-int kx_run_command(const char* command);
-// The program's exit code (0-255), or -1 with run_error set.
-int kx_run_program(int16_t mode, const char* path, const char* const* arguments,
-                   const char* const* environment);
+#include "kestrix/kernel.h"
 
 namespace kestrix {
 // Why the last run returned -1: 2 not found, 4 too many open files, 5 access

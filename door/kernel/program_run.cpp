@@ -19,7 +19,6 @@
 #include <memory>
 #include <new>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
@@ -33,6 +32,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 int run_error = 0;

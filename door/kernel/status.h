@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "door/scrn/scrn.h"  // kx_save_screen_state, kx_restore_screen_state
-
-void kx_show_status_line(int8_t page);
+#include "kestrix/kernel.h"    // kx_show_status_line
 
 namespace kestrix {
 // The page now shown, 0-8; 8 (none) before session start.

@@ -12,10 +12,10 @@
 #include <cstdio>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/defaults.h"
 #include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
+#include "kestrix/control.h"
 
 namespace {
 

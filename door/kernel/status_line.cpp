@@ -8,10 +8,10 @@
 // only prepares the screen for it and puts the door's attribute and cursor
 // back.
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 uint8_t status_page_now = 8;

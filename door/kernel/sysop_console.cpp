@@ -1,10 +1,10 @@
 #include "door/kernel/sysop_console.h"
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "host/console.h"
 #include "host/console_attach.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix::kernel {
 namespace {

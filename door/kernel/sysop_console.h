@@ -12,8 +12,7 @@
 // status and need no session.
 #pragma once
 
-int kx_attach_console(const char* target);
-int kx_list_consoles();
+#include "kestrix/kernel.h"  // kx_attach_console, kx_list_consoles
 
 namespace kestrix::kernel {
 

@@ -58,10 +58,20 @@ bool kx_file_read_line(kx_file* hFile, char* pszBuffer, size_t nSize, size_t* pn
   return hFile->stream.read_line(pszBuffer, nSize, pnLength);
 }
 
-bool kx_file_take_lines(kx_file* hFile, size_t nMaxLength, bool (*visit)(std::string_view line, void* context),
-                        void* context) {
+bool kx_file_take_lines(kx_file* hFile, size_t nMaxLength, kx_line_visitor_fn visit, void* context) {
   KX_ASSERT("plat", hFile != nullptr && visit != nullptr);
-  return hFile->stream.take_buffered_lines(nMaxLength, visit, context);
+  // The stream hands out views; a door's visitor takes a pointer and a length.
+  struct Visit {
+    kx_line_visitor_fn visit;
+    void* context;
+  } door_visit{visit, context};
+  return hFile->stream.take_buffered_lines(
+      nMaxLength,
+      [](std::string_view line, void* passed) {
+        const Visit& v = *static_cast<const Visit*>(passed);
+        return v.visit(line.data(), line.size(), v.context);
+      },
+      &door_visit);
 }
 
 bool kx_file_busy(int error) {

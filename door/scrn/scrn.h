@@ -48,6 +48,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kestrix/scrn.h"
+
 // The screen's state as a caller saves and restores it, all 1-based: the
 // window's corners (absolute), the attribute, and the cursor (relative to the
 // window). Exactly 7 bytes in this order.
@@ -134,10 +136,9 @@ void phys_close_popup(int16_t left, int16_t top, int16_t right, int16_t bottom, 
 
 // The screen's state saved around drawing that must not disturb the door's
 // screen: the status line, display files, the program run and session end
-// save and restore through one record. Restore puts back the window, the
-// attribute and the cursor.
-void kx_save_screen_state();
-void kx_restore_screen_state();
+// save and restore through one record (kx_save_screen_state and
+// kx_restore_screen_state, kestrix/scrn.h). Restore puts back the window,
+// the attribute and the cursor.
 
 namespace kestrix {
 // The whole screen in grey on black, the cursor home: as set-up leaves it.

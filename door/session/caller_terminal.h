@@ -17,11 +17,7 @@
 
 #include <cstdint>
 
-// KX_CHARSET_* for a name ("CP437", "IBM437", "UTF-8", "Detect", "Auto", in
-// any case); 0xFF for a name it does not know.
-uint8_t kx_charset_named(const char* name);
-// KX_PROFILE_* for "PC", "Modern" or "Auto"; 0xFF otherwise.
-uint8_t kx_profile_named(const char* name);
+#include "kestrix/session.h"  // kx_charset_named, kx_profile_named
 
 namespace kestrix {
 

@@ -2,8 +2,8 @@
 // command line and drop files write them.
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/session/caller_terminal.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <limits>
 
-#include "door/base/control_block.h"
 #include "door/com/com.h"
 #include "door/plat/plat.h"
 #include "door/session/caller_terminal.h"
@@ -23,6 +22,7 @@
 #include "host/caller_terminal.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/com/com.h"
 #include "door/session/caller_terminal.h"
@@ -12,6 +11,7 @@
 #include "host/caller_terminal.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

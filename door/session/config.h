@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-void kx_read_config();
+#include "kestrix/session.h"  // kx_read_config
 
 namespace kestrix {
 

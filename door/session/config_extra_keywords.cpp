@@ -15,12 +15,12 @@
 // Offers: apply_extra_keyword.
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/caller_terminal.h"
 #include "door/session/config.h"
 #include "door/session/config_internal.h"
 #include "door/util/util.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/base/control_block.h"
 #include "host/stream.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

@@ -6,7 +6,7 @@
 // until then.
 #include <type_traits>
 
-#include "door/base/control_block.h"
+#include "kestrix/control.h"
 
 // Zero-fill at load time only holds for a trivial record; a default member
 // initializer or a constructor would also break the memcpy the tests use.

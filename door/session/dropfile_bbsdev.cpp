@@ -18,17 +18,16 @@
 #include <string>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/session/bbsdev_field.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
-#include "door/base/library_state.h"
 #include "door/util/util.h"
-#include "host/notes.h"
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/line.h"
+#include "host/notes.h"
 #include "host/utf8_input.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

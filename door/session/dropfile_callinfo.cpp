@@ -1,9 +1,9 @@
 // CALLINFO.BBS: 31 lines, of which the door takes the caller, the port and
 // the speed. Nothing of it is written back.
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

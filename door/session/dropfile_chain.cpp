@@ -1,10 +1,10 @@
 // CHAIN.TXT: thirty lines of caller, terminal and connection. Lines the
 // control block has no field for stay in saved-line slots for the
 // write-back; lines after the thirtieth are not read.
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

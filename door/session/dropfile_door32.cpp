@@ -18,13 +18,13 @@
 #include <string_view>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
+#include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
-#include "door/base/library_state.h"
 #include "door/util/util.h"
 #include "host/notes.h"
 #include "host/line.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

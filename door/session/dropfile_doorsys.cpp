@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
 #include "door/term/output.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
 #include "door/util/util.h"
+#include "kestrix/control.h"
 
 namespace kestrix::dropfile_lines {
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/plat/plat.h"
 #include "door/session/dropfile.h"
@@ -18,6 +17,7 @@
 #include "door/util/util.h"
 #include "host/host.h"
 #include "host/process.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -3,11 +3,11 @@
 // the write-back.
 #include <cstdio>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
 #include "door/util/util.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

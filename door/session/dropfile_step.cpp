@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/fatal.h"
 #include "door/base/library_state.h"
 #include "door/plat/plat.h"
@@ -18,6 +17,7 @@
 #include "host/host.h"
 #include "host/process.h"
 #include "host/stream.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "door/base/control_block.h"
+#include "kestrix/control.h"
 
 namespace kestrix::exitinfo {
 

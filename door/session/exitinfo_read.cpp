@@ -4,12 +4,12 @@
 // the DORINFO1.DEF beside it.
 #include <algorithm>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
 #include "door/session/exitinfo_layout.h"
 #include "host/stream.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -8,7 +8,6 @@
 // part old, but never a shorter file.
 #include <algorithm>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/exitinfo.h"
@@ -16,6 +15,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

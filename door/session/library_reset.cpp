@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/kernel/kernel_internal.h"
 #include "door/kernel/status.h"
@@ -13,6 +12,7 @@
 #include "door/term/colour.h"
 #include "door/term/emulator.h"
 #include "door/term/input_buffer.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

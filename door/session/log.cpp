@@ -30,7 +30,6 @@
 #include <cstring>
 #include <string>
 
-#include "door/base/control_block.h"
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/session/session.h"
@@ -39,6 +38,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/notes.h"
+#include "kestrix/control.h"
 
 namespace {
 

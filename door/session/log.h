@@ -4,12 +4,7 @@
 // reaches it.
 #pragma once
 
-#include <cstdint>
-
-bool kx_log_start();
-bool kx_log_line(const char* text);
-bool kx_log_event(int index);
-void kx_log_stop(uint8_t errorlevel);
+#include "kestrix/session.h"  // kx_log_start, kx_log_line, kx_log_event, kx_log_stop
 
 namespace kestrix {
 // A line that must reach the log whether the application opened it or not

@@ -8,7 +8,6 @@
 // within its stated bounds), whichever way the session ends.
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/kernel/status.h"
@@ -25,6 +24,7 @@
 #include "host/host.h"
 #include "host/notes.h"
 #include "host/process.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -13,13 +13,13 @@
 //     file written back and "Exiting door" as the log's closing line.
 #include <cstdio>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/log.h"
 #include "door/session/session.h"
 #include "host/host.h"
 #include "host/notes.h"
 #include "host/process.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/defaults.h"
 #include "door/base/fatal.h"
 #include "door/com/com.h"
@@ -16,9 +15,9 @@
 #include "door/kernel/sysop_console.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
+#include "door/session/caller_terminal.h"
 #include "door/session/config.h"
 #include "door/session/dropfile.h"
-#include "door/session/caller_terminal.h"
 #include "door/session/session.h"
 #include "door/term/input_buffer.h"
 #include "door/term/output.h"
@@ -28,6 +27,7 @@
 #include "host/line.h"
 #include "host/notes.h"
 #include "host/process.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {
@@ -240,3 +240,5 @@ void kx_open_session() {
   if (second_phase_running) return;
   second_phase();
 }
+
+void kx_critical_error(const char* message) { fatal_start_error(message); }

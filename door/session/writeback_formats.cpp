@@ -8,10 +8,10 @@
 // hold; times left are never written negative.
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/writeback_lines.h"
+#include "kestrix/control.h"
 
 namespace kestrix::writeback {
 namespace {

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <string>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
 #include "door/session/writeback_lines.h"
@@ -21,6 +20,7 @@
 #include "host/host.h"
 #include "host/notes.h"
 #include "host/stream.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 namespace {

@@ -3,11 +3,7 @@
 // with it and formatted output reads its colour codes with it.
 #pragma once
 
-#include <cstdint>
-
-// The attribute is the low byte of the result; *ppszStop (when not null)
-// receives where reading stopped: the stop character or the text's end.
-uint16_t kx_parse_colour(const char* pszText, const char** ppszStop);
+#include "kestrix/term.h"  // kx_parse_colour
 
 namespace kestrix {
 

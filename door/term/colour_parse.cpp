@@ -12,11 +12,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/term/colour.h"
 #include "door/util/kx_assert.h"
+#include "kestrix/control.h"
 
 namespace kestrix {
 

@@ -11,8 +11,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/term/display_internal.h"
+#include "kestrix/control.h"
 
 namespace kestrix::display {
 namespace {

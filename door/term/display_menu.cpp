@@ -1,12 +1,12 @@
 // Hot-key menus: a display file whose showing ends as soon as the caller
 // types one of the menu's keys, which becomes the caller's choice.
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/term/display.h"
 #include "door/term/display_internal.h"
 #include "door/term/input.h"
+#include "kestrix/control.h"
 
 namespace {
 

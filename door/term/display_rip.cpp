@@ -11,12 +11,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
 #include "door/term/display_internal.h"
+#include "kestrix/control.h"
 
 namespace kestrix::display {
 namespace {

@@ -22,7 +22,6 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/library_state.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
@@ -32,6 +31,7 @@
 #include "door/term/emulator.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
+#include "kestrix/control.h"
 
 namespace kestrix::display {
 

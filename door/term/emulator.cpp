@@ -20,13 +20,13 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
+#include "kestrix/control.h"
 
 namespace kestrix::emulator {
 

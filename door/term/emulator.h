@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-void kx_write_emulated(const char* text, uint8_t to_caller);
-void kx_write_emulated_char(char ch);
+#include "kestrix/term.h"  // kx_write_emulated, kx_write_emulated_char
 
 namespace kestrix {
 // kx_write_emulated for `length` bytes that may hold NULs (a display file's

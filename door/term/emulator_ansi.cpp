@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
+#include "kestrix/control.h"
 
 namespace kestrix::emulator {
 namespace {

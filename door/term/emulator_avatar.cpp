@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/input.h"
+#include "kestrix/control.h"
 
 namespace kestrix::emulator {
 namespace {

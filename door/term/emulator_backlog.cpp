@@ -48,7 +48,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator.h"
@@ -56,6 +55,7 @@
 #include "host/console.h"
 #include "host/host.h"
 #include "host/video.h"
+#include "kestrix/control.h"
 
 namespace kestrix::emulator {
 namespace {

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/format.h"
 #include "door/term/output.h"
+#include "kestrix/control.h"
 
 namespace kestrix::emulator {
 namespace {

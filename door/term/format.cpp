@@ -21,13 +21,13 @@
 #include <cstring>
 #include <new>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/term/colour.h"
 #include "door/term/format.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
+#include "kestrix/control.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 // Offers: kx_read_key, kx_wait_for_key, kx_sleep, kx_read_line,
 // kx_read_choice, kx_flush_input.
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/plat/plat.h"
@@ -23,6 +22,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "kestrix/control.h"
 
 namespace {
 

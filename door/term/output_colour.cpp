@@ -14,12 +14,12 @@
 #include <array>
 #include <cstdio>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/scrn/scrn.h"
 #include "door/term/output.h"
 #include "door/term/output_internal.h"
+#include "kestrix/control.h"
 
 namespace kestrix::output {
 namespace {

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/plat/plat.h"
@@ -21,6 +20,7 @@
 #include "door/term/output_internal.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix::output {
 namespace {

@@ -15,7 +15,6 @@
 // kx_write_repeated; build_repeat and kernel_step_due (output_internal.h).
 #include <cstring>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/scrn/scrn.h"
@@ -24,6 +23,7 @@
 #include "door/util/kx_assert.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "kestrix/control.h"
 
 namespace kestrix::output {
 namespace {

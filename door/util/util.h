@@ -1,12 +1,9 @@
 // String utilities (module util).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-// Copies at most nSizeofDest - 1 characters of pszSource, fills the rest of
-// the destination with NULs, and always ends it with a NUL.
-void kx_copy_text(char* pszDest, const char* pszSource, size_t nSizeofDest);
+#include "kestrix/util.h"  // kx_copy_text
 
 namespace kestrix {
 // Unsigned 32-bit division; either output may be null. False (outputs

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kestrix/version.h>
+
 #include "bbs_fixture.h"
 
 namespace e2e {
@@ -18,8 +20,8 @@ TEST(Launch, HelpAndVersionGoToStandardOutputWithExitCodeZero) {
   } cases[] = {
       {"--help", "Usage: tarnwell [options] [CONFIG]"},
       {"-h", "--dropfile PATH"},
-      {"--version", "Tarnwell v1.00"},
-      {"-V", "Tarnwell v1.00"},
+      {"--version", "Tarnwell v1.00 (Kestrix " KX_VERSION_STRING ")\n"},
+      {"-V", "Tarnwell v1.00 (Kestrix " KX_VERSION_STRING ")\n"},
   };
   for (const auto& c : cases) {
     BbsDirectory bbs;

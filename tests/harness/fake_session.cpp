@@ -4,9 +4,9 @@
 
 #include "door/base/library_state.h"
 #include "door/com/uart_port.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/library_reset.h"
+#include "kestrix/kestrix.h"
 
 namespace harness {
 namespace {

@@ -25,11 +25,11 @@
 #include <cstring>
 #include <string>
 
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/host.h"
+#include "kestrix/kestrix.h"
 #include "tool_session.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/kestrix.h"
 #include "host/console.h"
 #include "host/host.h"
+#include "kestrix/kestrix.h"
 #include "tool_session.h"
 
 int main(int argc, char** argv) {

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "host/clock.h"
 #include "host/console.h"
@@ -24,6 +23,7 @@
 #include "host/host.h"
 #include "host/idle.h"
 #include "host/keyboard.h"
+#include "kestrix/kestrix.h"
 #include "tool_session.h"
 
 namespace {

@@ -4,9 +4,10 @@
 
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
+#include "door/session/caller_terminal.h"
 #include "door/term/input_buffer.h"
+#include "kestrix/kestrix.h"
 
 namespace tool {
 namespace {

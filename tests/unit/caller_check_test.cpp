@@ -12,9 +12,9 @@
 #include "app/caller_check.h"
 #include "app/deny_list.h"
 #include "app/user_record.h"
-#include "door/kestrix.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

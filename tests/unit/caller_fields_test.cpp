@@ -11,10 +11,11 @@
 #include "app/caller_fields.h"
 #include "app/file_places.h"
 #include "app/user_record.h"
-#include "door/kestrix.h"
+#include "door/base/library_state.h"
 #include "door/util/util.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 
 namespace {
 

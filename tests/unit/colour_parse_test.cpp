@@ -8,6 +8,7 @@
 #include "config_test_fixture.h"
 #include "door/base/library_state.h"
 #include "door/session/config.h"
+#include "door/term/colour.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include "door/com/port_internal.h"
 #include "door/com/uart_port.h"
 #include "door/kernel/kernel_internal.h"
-#include "door/kestrix.h"
 #include "host/fake/fake_host.h"
 #include "host/fake/recording_bus.h"
 #include "host/fake/recording_fossil.h"
 #include "host/serial_ports.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace com_test {

@@ -8,10 +8,10 @@
 
 #include "config_test_fixture.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/session/config_internal.h"
 #include "door/term/output.h"
 #include "door/util/util.h"
+#include "kestrix/kestrix.h"
 
 namespace {
 

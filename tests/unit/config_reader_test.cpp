@@ -12,8 +12,9 @@
 
 #include "config_test_fixture.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
+#include "door/session/config.h"
 #include "door/session/config_internal.h"
+#include "kestrix/kestrix.h"
 
 namespace {
 

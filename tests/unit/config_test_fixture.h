@@ -17,12 +17,12 @@
 
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/session/config_internal.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace config_test {

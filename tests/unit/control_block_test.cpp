@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
+#include "kestrix/kestrix.h"
 
 namespace {
 

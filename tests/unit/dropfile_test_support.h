@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "door/session/dropfile.h"
 #include "files_test_support.h"
 #include "host/fake/fake_host.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace dropfile_test {

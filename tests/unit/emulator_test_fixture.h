@@ -19,12 +19,12 @@
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/kernel/kernel_internal.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator.h"
 #include "door/term/input_buffer.h"
 #include "host/cp437.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace emulator_test {

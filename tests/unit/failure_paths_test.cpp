@@ -14,9 +14,9 @@
 
 #include "door/base/base.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
 #include "files_test_support.h"
 #include "host/fake/faulty.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

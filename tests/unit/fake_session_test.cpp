@@ -9,8 +9,8 @@
 #include "door/base/base.h"
 #include "door/base/library_state.h"
 #include "door/com/port_internal.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "door/term/format.h"
 #include "door/term/output.h"
 #include "output_test_fixture.h"
+#include "door/term/colour.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "door/plat/plat.h"
 #include "kernel_remote_fixture.h"
+#include "door/base/upward.h"
 
 namespace {
 

@@ -18,11 +18,13 @@
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/kernel/chat_internal.h"
+#include "door/kernel/kernel.h"
 #include "door/kernel/kernel_internal.h"
-#include "door/kestrix.h"
+#include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
 #include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace kernel_test {

@@ -10,7 +10,7 @@
 
 #include "config_test_fixture.h"
 #include "door/base/library_state.h"
-#include "door/kestrix.h"
+#include "kestrix/kestrix.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "door/kestrix.h"
+#include "kestrix/kestrix.h"
 
 namespace {
 

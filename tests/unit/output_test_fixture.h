@@ -16,11 +16,11 @@
 #include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/kernel/kernel.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
 #include "door/term/input_buffer.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace term_test {

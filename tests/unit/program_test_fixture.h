@@ -15,11 +15,11 @@
 
 #include "door/base/library_state.h"
 #include "door/kernel/program.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "files_test_support.h"
 #include "host/clock.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace program_test {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "door/base/control_block.h"
 #include "door/com/com.h"
-#include "door/kestrix.h"
 #include "host/clock.h"
 #include "host/fake/forwarding.h"
 #include "host/host.h"
+#include "kestrix/control.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "door/base/base.h"
-#include "door/base/control_block.h"
+#include "door/com/com.h"
 #include "door/util/util.h"
 #include "host/host.h"
-#include "door/com/com.h"
+#include "kestrix/control.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

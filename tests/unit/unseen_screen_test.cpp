@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "door/base/control_block.h"
 #include "door/base/upward.h"
-#include "door/kestrix.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator.h"
 #include "door/term/emulator_internal.h"
 #include "host/fake/fake_host.h"
+#include "kestrix/control.h"
+#include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {

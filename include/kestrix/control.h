@@ -1,4 +1,5 @@
-// The control block: the record an application and the library share.
+// Kestrix: the control block, the record an application and the library
+// share.
 //
 // Principles of operation. An application and the library share one plain
 // record, `kx_control`, and talk through it directly: the application
@@ -32,14 +33,22 @@
 //
 // It belongs to no one module: every module of the library reads it, so it
 // sits at the bottom of the layers with the other shared declarations, and
-// session start fills it. An application includes door/kestrix.h.
+// session start fills it. A door includes <kestrix/kestrix.h>, which
+// includes this header.
 //
 // Sections of this header:
 //   1. Hook types
 //   2. The control block (kx_control_record and kx_control)
-#pragma once
+#ifndef KESTRIX_CONTROL_H
+#define KESTRIX_CONTROL_H
 
-#include <cstdint>
+#include <stdint.h>
+
+#include "kestrix/linkage.h"
+
+KX_BEGIN_DECLS
+
+
 
 // ---------------------------------------------------------------------------
 // 1. Hook types
@@ -47,7 +56,7 @@
 
 // A hook that takes nothing: start, close, chat, shell and step hooks, the
 // configuration reader and the custom sysop key functions.
-typedef void (*kx_hook_fn)();
+typedef void (*kx_hook_fn)(void);
 // Receives a configuration line whose keyword the library does not know:
 // the upper-cased keyword (at most 32 characters) and the trimmed value.
 typedef void (*kx_config_line_fn)(const char* keyword, const char* value);
@@ -64,7 +73,7 @@ typedef void (*kx_key_hook_fn)(uint16_t key);
 // ---------------------------------------------------------------------------
 
 // Sizes that other modules loop over.
-enum : int {
+enum {
   KX_CONFIG_KEYWORD_COUNT = 47,
   KX_CUSTOM_LINE_KIND_COUNT = 25,
   KX_COLOUR_WORD_COUNT = 12,
@@ -79,20 +88,20 @@ enum : int {
 // terminal_profile and their launch_ forms). AUTO leaves the choice to the
 // drop file, the telnet client's terminal type and a probe of the terminal;
 // DETECT always probes.
-enum : uint8_t {
+enum {
   KX_CHARSET_AUTO = 0,
   KX_CHARSET_CP437 = 1,
   KX_CHARSET_UTF8 = 2,
   KX_CHARSET_DETECT = 3,
 };
-enum : uint8_t {
+enum {
   KX_PROFILE_AUTO = 0,    // modern for UTF-8 callers, PC for the others
   KX_PROFILE_PC = 1,      // ANSI as a PC terminal (ANSI.SYS, BBS terminals) shows it
   KX_PROFILE_MODERN = 2,  // xterm and its kin: clear from the top, PC-style wrap
 };
 
 // Values of last_error.
-enum : uint16_t {
+enum {
   KX_ERR_NO_MEMORY = 1,
   KX_ERR_NO_GRAPHICS = 2,  // the caller's terminal has neither ANSI nor AVATAR
   KX_ERR_NULL_PARAMETER = 3,
@@ -103,7 +112,7 @@ enum : uint16_t {
 // Field order follows the groups below; the layout in memory is free, since
 // nothing outside the program sees it. Keep the record trivial: it must be
 // all zero at process start without a constructor running.
-struct kx_control_record {
+typedef struct kx_control_record {
   // --- Drop file and connection ---
   char dropfile_dir[60];          // where to look for the drop file; empty = standard search
   uint32_t baud;                  // bits per second; 0 = local session
@@ -375,10 +384,10 @@ struct kx_control_record {
   // --- Kernel state ---
   uint32_t last_kernel_tick;  // BIOS tick count when the kernel step last ran
   kx_status_drawer_fn active_status_drawer;  // status_drawer or the built-in one
-};
+} kx_control_record;
 
 // Bits of inhibit_flags.
-enum : uint16_t {
+enum {
   KX_INHIBIT_DROP_FILE = 0x01,        // read no drop file (looked at when the session starts)
   KX_INHIBIT_CARRIER_CHECK = 0x02,
   KX_INHIBIT_TIME_LIMIT = 0x04,       // no time-limit warnings or ending
@@ -390,3 +399,7 @@ enum : uint16_t {
 
 // The one instance, of static storage: zero-filled when the process starts.
 extern kx_control_record kx_control;
+
+KX_END_DECLS
+
+#endif
