@@ -40,7 +40,13 @@ set_target_properties(kestrix PROPERTIES EXPORT_NAME kestrix_static)
 
 kestrix_library(kestrix_shared SHARED)
 target_link_libraries(kestrix_shared PRIVATE ${CURSES_LIBRARIES})
-target_link_options(kestrix_shared PRIVATE -Wl,--no-undefined -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/kestrix.map)
+target_link_options(kestrix_shared PRIVATE -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/kestrix.map)
+if(KESTRIX_FUZZ)
+  target_link_options(kestrix_shared PRIVATE -fsanitize=fuzzer-no-link)
+elseif(NOT KESTRIX_SANITIZE)
+  # A sanitized library leaves the sanitizers' run time to the program.
+  target_link_options(kestrix_shared PRIVATE -Wl,--no-undefined)
+endif()
 set_property(TARGET kestrix_shared APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/kestrix.map)
 set_target_properties(kestrix_shared PROPERTIES
   OUTPUT_NAME kestrix

@@ -7,7 +7,12 @@
 #include "host/files.h"
 #include "kestrix/plat.h"
 
-static_assert(KX_SHARE_COMPAT == host::kShareCompat && KX_SHARE_DENY_ALL == host::kShareDenyAll &&
-                  KX_SHARE_DENY_WRITE == host::kShareDenyWrite && KX_SHARE_DENY_READ == host::kShareDenyRead &&
-                  KX_SHARE_DENY_NONE == host::kShareDenyNone,
+namespace kestrix {
+constexpr bool same_share_mode(int door_mode, int host_mode) { return door_mode == host_mode; }
+}  // namespace kestrix
+static_assert(kestrix::same_share_mode(KX_SHARE_COMPAT, host::kShareCompat) &&
+                  kestrix::same_share_mode(KX_SHARE_DENY_ALL, host::kShareDenyAll) &&
+                  kestrix::same_share_mode(KX_SHARE_DENY_WRITE, host::kShareDenyWrite) &&
+                  kestrix::same_share_mode(KX_SHARE_DENY_READ, host::kShareDenyRead) &&
+                  kestrix::same_share_mode(KX_SHARE_DENY_NONE, host::kShareDenyNone),
               "a door's sharing modes are the files service's");

@@ -44,6 +44,6 @@ extern uint32_t cpu_yields;
 
 }  // namespace kestrix
 
-static_assert(KX_FIND_BLOCK_SIZE == host::kFindBlockSize, "a door's find block is the files service's");
+static_assert(size_t{KX_FIND_BLOCK_SIZE} == host::kFindBlockSize, "a door's find block is the files service's");
 
 void detect_multitasker();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "door/base/base.h"
+#include "door/base/library_state.h"
 #include "door/session/bbsdev_field.h"
 #include "door/session/dropfile.h"
 #include "door/session/dropfile_lines.h"
