@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <vector>
 
 #include "host/keyboard.h"
 #include "host/notes.h"
+#include "host/posix/attach_program.h"
 #include "host/posix/console_curses.h"
 #include "host/posix/console_doors.h"
 #include "host/posix/console_input.h"
@@ -24,19 +24,15 @@
 #include "host/posix/console_restore.h"
 #include "host/posix/console_run_dir.h"
 #include "host/posix/console_screen_open.h"
+#include "host/posix/console_size.h"
 #include "host/posix/console_wire.h"
-
-extern char** environ;
 
 namespace host {
 namespace {
 
 constexpr int kFirstPageTimeoutMs = 5000;
-// The loop looks at signals at least this often.
-constexpr int kLoopPollMs = 250;
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kDosFileNotFound = 2;
-constexpr int kDosAccessDenied = 5;
 
 volatile sig_atomic_t signal_seen = 0;
 int signal_pipe[2] = {-1, -1};
@@ -55,6 +51,14 @@ void watch_termination_signals() {
   sigemptyset(&action.sa_mask);
   for (int signo : kTerminationSignals) sigaction(signo, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  watch_program_ends(signal_pipe[1]);
+}
+
+// What woke the wait on the signal pipe has been looked at.
+void drain_signal_pipe() {
+  char bytes[64];
+  while (signal_pipe[0] >= 0 && read(signal_pipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 // The keys decoded in one pass, before they go to the door.
@@ -170,10 +174,17 @@ class Attacher {
     show();
   }
 
-  // One wait and what it brought; false to leave.
+  // One wait and what it brought; false to leave. The wait has no timeout:
+  // the door's frames, the sysop's keys, a resize and a signal all wake it,
+  // so an attacher with nothing to do sleeps.
   bool pass() {
-    pollfd watched[] = {{fd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
-    poll(watched, signal_pipe[0] >= 0 ? 3 : 2, kLoopPollMs);
+    pollfd watched[] = {{fd_, POLLIN, 0},
+                        {STDIN_FILENO, POLLIN, 0},
+                        {signal_pipe[0], POLLIN, 0},
+                        {console_resize_fd(), POLLIN, 0}};
+    // Keys left in curses' own queue wake nothing: look again at once.
+    poll(watched, std::size(watched), keys_left_ ? 0 : -1);
+    drain_signal_pipe();
     if (signal_seen) {
       status_ = 128 + signal_seen;
       return false;
@@ -203,12 +214,14 @@ class Attacher {
           ::beep();
           break;
         case ConsoleFrame::kRunShell:
+          if (program_.running()) break;  // a door asks for one at a time
           if (painted) show();
           painted = false;
           run_program(payload);
+          if (door_gone_) return false;
           break;
         case ConsoleFrame::kEnded:
-          if (painted) show();
+          if (painted && !program_.running()) show();
           farewell_ = payload;
           return false;
         default:
@@ -219,14 +232,16 @@ class Attacher {
       farewell_ = "The door on " + name_ + " sent what no door sends; detached.";
       return false;
     }
-    // Only the newest of the pages that came together is worth drawing.
-    if (painted) show();
+    // Only the newest of the pages that came together is worth drawing;
+    // while the sysop's program has the terminal, it waits for its end.
+    if (painted && !program_.running()) show();
     return true;
   }
 
   bool read_keys() {
     KeyBatch batch;
     if (input_.read_into(batch, stdscr)) repaint_all();
+    keys_left_ = batch.full();
     std::vector<uint16_t> keys;
     bool detach = false;
     for (uint16_t key : batch.keys) {
@@ -247,7 +262,9 @@ class Attacher {
     return !detach;
   }
 
-  // The sysop's program, on this terminal, while the door waits.
+  // The sysop's program, on this terminal, while the door waits for it.
+  // The door goes on watching its caller meanwhile and may end: then the
+  // sysop is told at once, and the attach ends with the program.
   void run_program(const std::string& payload) {
     std::string path;
     std::vector<std::string> arguments;
@@ -258,8 +275,9 @@ class Attacher {
       std::printf("The door on %s runs %s here for you; leave it to go back to the door.\n", name_.c_str(),
                   path.c_str());
       std::fflush(stdout);
-      outcome = spawn_and_wait(path, arguments);
+      if (program_.start(path, arguments, &outcome)) wait_for_program(&outcome);
     }
+    if (door_gone_) return;
     std::string frame;
     append_frame(&frame, ConsoleFrame::kShellDone, encode_shell_outcome(outcome));
     write_all_frames(fd_, frame);
@@ -267,40 +285,17 @@ class Attacher {
     repaint_all();
   }
 
-  static ShellOutcome spawn_and_wait(const std::string& path, const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    if (argv.empty()) argv.push_back(const_cast<char*>(path.c_str()));
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signo : kTerminationSignals) sigaddset(&defaults, signo);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    // Ctrl-C in the program is the program's, not a reason to detach.
-    struct sigaction ignore {}, saved_int {}, saved_quit {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &saved_int);
-    sigaction(SIGQUIT, &ignore, &saved_quit);
-    ShellOutcome outcome;
-    pid_t child = -1;
-    const int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
-    if (error != 0) {
-      std::fprintf(stderr, "Cannot run %s: %s\n", path.c_str(), std::strerror(error));
-      outcome.dos_error = error == ENOENT ? kDosFileNotFound : kDosAccessDenied;
-    } else {
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  void wait_for_program(ShellOutcome* outcome) {
+    while (!program_.finished(outcome)) {
+      pollfd watched[] = {{door_gone_ ? -1 : fd_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+      poll(watched, std::size(watched), -1);
+      drain_signal_pipe();
+      if (watched[0].revents && !read_door()) {
+        door_gone_ = true;
+        std::printf("\r\n*** %s Leave the program to end the attach. ***\r\n", farewell_.c_str());
+        std::fflush(stdout);
       }
-      outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : (128 + WTERMSIG(status)) & 0xFF;
     }
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGQUIT, &saved_quit, nullptr);
-    posix_spawnattr_destroy(&attributes);
-    return outcome;
   }
 
   int fd_;
@@ -311,6 +306,9 @@ class Attacher {
   termios saved_{};
   ConsolePainter painter_;
   ConsoleInput input_;
+  AttachProgram program_;
+  bool door_gone_ = false;  // the door ended while the sysop's program ran
+  bool keys_left_ = false;  // the last read stopped with keys still queued
   std::string farewell_;
   int status_ = 0;
 };

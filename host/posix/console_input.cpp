@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "host/posix/console_size.h"
+
 namespace host {
 namespace {
 
@@ -43,7 +45,7 @@ void ConsoleInput::start() {
 }
 
 bool ConsoleInput::read_into(Keyboard& keyboard, WINDOW* window) {
-  bool resized = false;
+  bool resized = take_console_resize();
   std::optional<TerminalInput> pending;
   while (!keyboard.full()) {
     TerminalInput input;

@@ -23,7 +23,7 @@ class ConsoleInput {
   // and teaches it the Home and End sequences its terminal entry lacks.
   void start();
   // Queues keys while the keyboard has room. True when the terminal was
-  // resized meanwhile.
+  // resized meanwhile (curses has the new size then, see console_size.h).
   bool read_into(Keyboard& keyboard, WINDOW* window);
 
  private:

@@ -9,6 +9,7 @@
 #include <term.h>
 
 #include "host/notes.h"
+#include "host/posix/console_size.h"
 
 namespace host {
 namespace {
@@ -54,9 +55,12 @@ SCREEN* open_console_screen(const char* term, std::FILE* output, std::FILE* inpu
 bool start_curses_console(const char* term, CursesConsole* console) {
   std::setlocale(LC_CTYPE, "");
   console->unicode = locale_is_utf8();
+  // curses would size its screens by the terminal, however absurd its size.
+  watch_console_size();
   console->screen = open_console_screen(term, stdout, stdin);
   if (!console->screen) return false;
   set_term(console->screen);
+  apply_console_size();
   // Raw: Ctrl-C is a key for the door, as on a PC.
   raw();
   noecho();

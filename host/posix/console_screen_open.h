@@ -36,8 +36,9 @@ struct CursesConsole {
 };
 
 // Takes the locale from the environment, opens curses on standard output
-// and input for `term` (see above) and sets the modes and colour pairs.
-// False when no terminal description can be opened.
+// and input for `term` (see above), of the terminal's size clamped
+// (console_size.h), and sets the modes and colour pairs. False when no
+// terminal description can be opened.
 bool start_curses_console(const char* term, CursesConsole* console);
 
 }  // namespace host

@@ -24,6 +24,7 @@
 // pty that nobody watches). A program the sysop starts runs where the last
 // sysop key came from.
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/idle.h"
 #include "host/notes.h"
 #include "host/posix/console_curses.h"
 #include "host/posix/console_input.h"
@@ -43,6 +45,7 @@
 #include "host/posix/console_snapshot.h"
 #include "host/posix/console_terminals.h"
 #include "host/posix/console_screen_open.h"
+#include "host/posix/console_size.h"
 #include "host/posix/posix_services.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/screen_dump.h"
@@ -211,6 +214,8 @@ class TerminalConsole final : public Console {
     const bool unicode = curses.unicode;
     painter_.start(stdscr, scheme_, unicode);
     input_.start();
+    // A resize must wake a sleeping door, which repaints at once.
+    if (console_resize_fd() >= 0) idle().add_source(console_resize_fd(), POLLIN);
 
     terminal_fd_ = open_terminal_for_children();
     arm_emergency_restore(STDOUT_FILENO, saved, terminal_reset_sequence());
