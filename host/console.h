@@ -91,9 +91,15 @@ class Console {
   virtual void offer_socket(const ConsoleSocketOffer&) {}
   // The session's changing items, for the listing.
   virtual void describe_session(const ConsoleSession&) {}
+  // Whether a program for the sysop would run on a terminal that is not the
+  // door's own (an attached console's): the door then keeps its port open
+  // and watches the caller while the program runs.
+  virtual bool runs_sysop_programs_elsewhere() { return false; }
   // Runs a program for the sysop on a terminal that is not the door's own
-  // (an attached console's) and waits for it: true with the outcome as
-  // Process::spawn gives it; false when there is no such terminal.
+  // (an attached console's) and waits for it, calling the request's
+  // keep_waiting at every wake (and stopping when it says so): true with
+  // the outcome as Process::spawn gives it; false when there is no such
+  // terminal.
   virtual bool run_for_sysop(const SpawnRequest&, int* /*exit_code*/, int* /*dos_error*/) { return false; }
 };
 

@@ -38,6 +38,13 @@ struct SpawnRequest {
   // line) when it is set, else the door's own.
   bool on_console = false;
   int caller_fd = -1;
+  // A program for the sysop that runs on a terminal other than the door's
+  // own (an attached console's, see Console::run_for_sysop) is no child of
+  // the door, and the door does not sit still while it runs: this is called
+  // whenever the wait for it wakes, at least once a second, to watch the
+  // caller, and may end the process. False once the session has ended: the
+  // wait stops then. Null: nothing is watched.
+  bool (*keep_waiting)() = nullptr;
 };
 
 class Process {
@@ -52,7 +59,10 @@ class Process {
   virtual std::vector<std::string> environment() = 0;
   // Runs a program and waits for it. Returns a DOS error code (2 not found,
   // 5 access denied, 8 not enough memory, 11 bad format) and the child's exit
-  // code, 0 to 255, in *exit_code.
+  // code, 0 to 255, in *exit_code. A program for the sysop's console runs on
+  // an attached console's terminal when there is one, on the door's own
+  // terminal when it has one, and nowhere else (access denied): never on
+  // standard descriptors that may be the caller's line.
   virtual int spawn(const SpawnRequest& request, int* exit_code) = 0;
 
   // Installs the termination-signal handlers (once).

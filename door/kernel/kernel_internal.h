@@ -17,6 +17,7 @@
 //   run_application_hook      an application's shell or chat hook, with in_hook set
 //   take_local_keys           the sysop's keys of one step (kernel_keys.cpp)
 //   note_stop_pause           the stop/pause request a key character makes
+//   watch_caller_while_away   the step's watch while a program runs elsewhere
 #pragma once
 
 #include <cstddef>
@@ -102,5 +103,14 @@ enum class KeyOutcome : uint8_t { NoMoreKeys, RefreshStatus };
 KeyOutcome take_local_keys(int64_t& now);
 // Ctrl-C, Ctrl-K, Ctrl-X and S ask to stop a display; P asks to pause.
 void note_stop_pause(uint8_t key);
+
+// While the sysop's program runs on an attached console's terminal, the door
+// has no child to wait for and does not sit still: this keeps the step's
+// watch over the caller (carrier, inactivity with its warning, the caller's
+// minute when the run is `charged`, the time limit) and ends the session as
+// the step would; the caller's bytes count as activity and are dropped, and
+// the sysop's keys and the status line wait, since the screen is set aside.
+// False once the session has ended.
+bool watch_caller_while_away(bool charged);
 
 }  // namespace kestrix::kernel

@@ -199,7 +199,35 @@ void note_checks(int64_t at_ms) {
   kernel_state.last_checks = {true, at_ms, port_sends, cpu_yields, step_inputs()};
 }
 
+// The caller's bytes while the door is away from its application: they
+// show the caller is there, and go, as the program run discards its input
+// afterwards anyway.
+void drop_caller_input(int64_t now) {
+  if (!remote()) return;
+  while (kx_port_input_waiting() != 0) {
+    last_activity_time = now;
+    kx_port_read_byte();
+  }
+}
+
 }  // namespace
+
+bool watch_caller_while_away(bool charged) {
+  const kestrix::PublicOperation operation;
+  KernelState& k = kernel_state;
+  const bool was_in_kernel = k.in_kernel;
+  k.in_kernel = true;  // the warnings' own output runs no step
+  const int64_t now = host::clock().seconds();
+  // Each ending may return (return_on_close): nothing is looked at after it.
+  check_carrier();
+  if (session_started) drop_caller_input(now);
+  if (session_started) check_inactivity(now);
+  if (session_started && charged) count_minute(now);
+  if (session_started) check_time_up();
+  if (session_started) report_next_due(now);
+  k.in_kernel = was_in_kernel;
+  return session_started != 0;
+}
 
 void refresh_status_items(int64_t now) {
   KernelState& k = kernel_state;

@@ -74,6 +74,7 @@ Outcome spawn(const char* path, const RunRequest& request) {
   }
   spawn_request.on_console = request.on_console;
   spawn_request.caller_fd = request.caller_fd;
+  spawn_request.keep_waiting = request.keep_waiting;
 
   int exit_code = 0;
   const int dos_error = host::process().spawn(spawn_request, &exit_code);

@@ -55,6 +55,7 @@ struct RunRequest {
   const char* const* environment = nullptr;  // null = the door's own
   bool on_console = false;                   // the sysop's shell
   int caller_fd = -1;                        // the caller's line, lent
+  bool (*keep_waiting)() = nullptr;          // the watch while it runs elsewhere
 };
 
 // The path search: as given, then along PATH.

@@ -16,6 +16,12 @@
 // warnings and, if the time ran out, the usual ending) until it has caught
 // up. That charges exactly the minute boundaries that passed, where
 // subtracting seconds / 60 here would forgive a part-minute on every run.
+//
+// A sysop's program that an attached console runs on its own terminal is no
+// child of the door and never wants the caller's line: the port stays open
+// and the door keeps watching the caller while it runs (carrier, time and
+// inactivity end the session as usual, and the attacher is told), so an
+// attacher that is slow to run it, or never does, cannot freeze the door.
 #include <memory>
 #include <new>
 
@@ -23,6 +29,7 @@
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/kernel/program.h"
+#include "door/kernel/kernel_internal.h"
 #include "door/kernel/program_internal.h"
 #include "door/kernel/status.h"
 #include "door/scrn/scrn.h"
@@ -30,6 +37,7 @@
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
 #include "host/clock.h"
+#include "host/console.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "kestrix/control.h"
@@ -81,6 +89,12 @@ void return_to_directory(uint8_t drive, const char* path, bool known) {
   if (known) host::files().change_directory(path);
 }
 
+// The watch while a program runs on an attached console's terminal; the
+// time of a free run is given back afterwards, so its minutes are not
+// counted meanwhile.
+bool watch_free_run() { return kestrix::kernel::watch_caller_while_away(false); }
+bool watch_charged_run() { return kestrix::kernel::watch_caller_while_away(true); }
+
 void account_for_time_away(int64_t started) {
   const int64_t now = host::clock().seconds();
   if (sysop_shell_active || kx_control.free_program_time) next_minute_time += now - started;
@@ -106,20 +120,25 @@ int kx_run_program(int16_t mode, const char* path, const char* const* arguments,
   uint8_t drive = 0;
   const bool directory_known = remember_directory(&drive, directory.get());
   const int64_t started = host::clock().seconds();
-  kx_drain_output(kDrainTicks);
-  kx_port_close();
-
   RunRequest request;
   request.mode = mode;
   request.arguments = arguments;
   request.environment = environment;
   request.on_console = sysop_shell_active != 0;
+  const bool elsewhere = request.on_console && host::console().runs_sysop_programs_elsewhere();
+  if (elsewhere) {
+    request.keep_waiting = kx_control.free_program_time || sysop_shell_active ? watch_free_run : watch_charged_run;
+  } else {
+    kx_drain_output(kDrainTicks);
+    kx_port_close();
+  }
+
   // The sysop's shell is the sysop's: the caller gets nothing of it.
   if (!request.on_console) request.caller_fd = lend_caller_line();
   const Outcome outcome = search_and_run(path, request);
   take_caller_line_back();
 
-  kx_port_open();
+  if (!elsewhere) kx_port_open();
   account_for_time_away(started);
   put_screen_back(screen.get());
   kx_flush_input();

@@ -157,7 +157,9 @@ class Attacher {
   }
 
   void stop_terminal() {
-    endwin();
+    // Already ended when the door went while the sysop's program ran: a
+    // second endwin() would move the cursor over what the program printed.
+    if (!isendwin()) endwin();
     disarm_emergency_restore();
     delscreen(curses_.screen);
     curses_.screen = nullptr;

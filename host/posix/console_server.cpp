@@ -27,8 +27,6 @@ constexpr size_t kBeepRoom = 4096;
 // One read from a connection, and how many a pass makes at most.
 constexpr size_t kReadChunk = 16384;
 constexpr int kReadsPerPass = 4;
-// How often the wait for a program run looks at signals.
-constexpr int kRunPollMs = 200;
 
 bool fill_address(const std::string& path, sockaddr_un* address) {
   std::memset(address, 0, sizeof *address);
@@ -123,6 +121,7 @@ void ConsoleServer::close(const std::string& last_words) {
   connections_.clear();
   attached_ = nullptr;
   keys_.clear();
+  if (run_ == AttachedRun::kRunning) run_ = AttachedRun::kGone;
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     unlink(path_.c_str());
@@ -167,24 +166,18 @@ void ConsoleServer::send_beep() {
   drop_finished();
 }
 
-bool ConsoleServer::run_on_attacher(const std::string& path, const std::vector<std::string>& arguments,
-                                    ShellOutcome* outcome) {
+bool ConsoleServer::start_on_attacher(const std::string& path, const std::vector<std::string>& arguments) {
   if (!attached_) return false;
-  shell_done_ = false;
   append_frame(&attached_->output, ConsoleFrame::kRunShell, encode_command(path, arguments));
-  // The program's exit code is not known when the console goes first.
-  *outcome = ShellOutcome{0, 255};
-  while (attached_ && !shell_done_) {
-    std::vector<pollfd> watched = {{attached_->fd, static_cast<short>(POLLIN | (attached_->output.empty() ? 0 : POLLOUT)), 0}};
-    if (const int fd = process().signal_fd(); fd >= 0) watched.push_back({fd, POLLIN, 0});
-    poll(watched.data(), watched.size(), kRunPollMs);
-    process().check_signals();
-    flush(*attached_);
-    if (attached_) read_from(*attached_, nullptr);
-    drop_finished();
-  }
-  if (shell_done_) *outcome = shell_outcome_;
+  run_ = AttachedRun::kRunning;
+  flush(*attached_);
+  drop_finished();
   return true;
+}
+
+ConsoleServer::AttachedRun ConsoleServer::attached_run(ShellOutcome* outcome) const {
+  if (run_ == AttachedRun::kDone) *outcome = shell_outcome_;
+  return run_;
 }
 
 std::vector<pollfd> ConsoleServer::wait_sources() const {
@@ -249,9 +242,11 @@ void ConsoleServer::on_frame(Connection& connection, ConsoleFrame type, const st
     }
     if (keyboard) deliver_keys(*keyboard);
   } else if (type == ConsoleFrame::kShellDone && is_attached) {
-    const auto outcome = decode_shell_outcome(payload);
-    if (outcome) shell_outcome_ = *outcome;
-    shell_done_ = true;
+    // An outcome that cannot be read is a program whose exit code is
+    // unknown; one that comes after the door stopped waiting changes nothing.
+    if (run_ != AttachedRun::kRunning) return;
+    shell_outcome_ = decode_shell_outcome(payload).value_or(ShellOutcome{0, 255});
+    run_ = AttachedRun::kDone;
   } else {
     drop(connection);
   }
@@ -300,6 +295,7 @@ void ConsoleServer::drop(Connection& connection) {
   if (&connection == attached_) {
     attached_ = nullptr;
     keys_.clear();
+    if (run_ == AttachedRun::kRunning) run_ = AttachedRun::kGone;
   }
 }
 

@@ -19,8 +19,9 @@
 //     is dropped, and the door goes on.
 // The socket is unlinked by close(), which the console runs on every way
 // out; a socket left by a killed door (nobody answers on it) is replaced.
-// The one wait is run_on_attacher(): a program run is synchronous, and the
-// attacher runs it on its own terminal.
+// A program for the sysop runs on the attacher's terminal: start_on_attacher()
+// asks for it and attached_run() tells how it goes; whoever waits for it
+// keeps serving meanwhile (served_console.h), so nothing here ever waits.
 //
 // Offers: ConsoleServer and read_peer_credentials().
 #pragma once
@@ -80,10 +81,13 @@ class ConsoleServer {
   void send_page(const uint8_t* cells, const CursorState& cursor);
   void send_beep();
 
-  // Has the attached console run `path` with `arguments` on its terminal
-  // and waits for the outcome (or for the console to go). False, with
-  // nothing run, when no console is attached.
-  bool run_on_attacher(const std::string& path, const std::vector<std::string>& arguments, ShellOutcome* outcome);
+  // Asks the attached console to run `path` with `arguments` on its
+  // terminal. False, with nothing asked, when no console is attached.
+  bool start_on_attacher(const std::string& path, const std::vector<std::string>& arguments);
+  enum class AttachedRun : uint8_t { kNone, kRunning, kDone, kGone };
+  // How the program asked for last goes: running, done (with the outcome
+  // the attacher gave), or gone with the console that ran it.
+  AttachedRun attached_run(ShellOutcome* outcome) const;
 
   // What the idle wait should watch: the listening socket, every
   // connection, and room for output where output waits.
@@ -115,7 +119,7 @@ class ConsoleServer {
   Connection* attached_ = nullptr;
   bool new_attach_ = false;
   std::deque<uint16_t> keys_;
-  bool shell_done_ = false;
+  AttachedRun run_ = AttachedRun::kNone;
   ShellOutcome shell_outcome_;
   ConsoleSession session_;
 };

@@ -136,8 +136,11 @@ int PosixProcess::spawn(const SpawnRequest& request, int* exit_code) {
     env = envp.data();
   }
 
-  // An attached console runs the sysop's program on its own terminal.
+  // An attached console runs the sysop's program on its own terminal. With
+  // none, and no terminal of the door's, there is nowhere safe to run it:
+  // the door's standard descriptors may be the caller's line.
   if (int error = kDosOk; request.on_console && console().run_for_sysop(request, exit_code, &error)) return error;
+  if (request.on_console && console().terminal_fd() < 0) return kDosAccessDenied;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

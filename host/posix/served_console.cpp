@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "host/idle.h"
+#include "host/keyboard.h"
 #include "host/notes.h"
 #include "host/posix/console_run_dir.h"
 #include "host/posix/monotonic_clock.h"
@@ -106,10 +107,23 @@ void ServedConsole::poll_keys(Keyboard& keyboard) {
 }
 
 bool ServedConsole::run_for_sysop(const SpawnRequest& request, int* exit_code, int* dos_error) {
-  ShellOutcome outcome;
-  if (!server_.run_on_attacher(request.path, request.arguments, &outcome)) return false;
-  *exit_code = outcome.exit_code;
-  *dos_error = outcome.dos_error;
+  if (!server_.start_on_attacher(request.path, request.arguments)) return false;
+  // The program's exit code is not known when the console goes first.
+  *exit_code = 255;
+  *dos_error = 0;
+  update_wait_sources();
+  for (;;) {
+    poll_keys(keyboard());
+    ShellOutcome outcome;
+    const ConsoleServer::AttachedRun run = server_.attached_run(&outcome);
+    if (run == ConsoleServer::AttachedRun::kDone) {
+      *exit_code = outcome.exit_code;
+      *dos_error = outcome.dos_error;
+    }
+    if (run != ConsoleServer::AttachedRun::kRunning) break;
+    if (request.keep_waiting && !request.keep_waiting()) break;
+    idle().wait(kUntilDue);
+  }
   dirty_ = true;
   return true;
 }

@@ -6,7 +6,10 @@
 // `tarnwell --attach` (no more often than the terminal would be painted,
 // and only when the last page has left), keys come back into the keyboard,
 // beeps go along, and a program the sysop starts runs on the attacher's
-// terminal. The socket's descriptors are handed to the idle wait so that an
+// terminal: the wait for it is the door's own idle wait, serving the socket
+// and calling the request's keep_waiting (the door's watch over its caller)
+// at every wake, so an attacher that never runs the program, or never says
+// it ended, holds up nothing but the application's call. The socket's descriptors are handed to the idle wait so that an
 // attaching console or its keys wake a sleeping door. stop() tells the
 // attacher the door has ended and removes the socket.
 #pragma once
@@ -40,6 +43,7 @@ class ServedConsole {
   void refresh();
   void poll_keys(Keyboard& keyboard);
   void beep() { server_.send_beep(); }
+  bool runs_sysop_programs() const { return server_.attached(); }
   bool run_for_sysop(const SpawnRequest& request, int* exit_code, int* dos_error);
   void stop();
 

@@ -4,12 +4,16 @@
 // screen; `tarnwell --attach` runs in a tmux pane, and the test presses the
 // sysop's keys there and watches the caller's side, the pane, the socket
 // and the drop file written back.
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -306,6 +310,131 @@ TEST(ConsoleAttach, AnAttacherThatVanishesOrStopsHoldsNothingUp) {
   pane->type("fg\n");
   EXPECT_FALSE(std::filesystem::exists(door.socket()));
   EXPECT_TRUE(pane_shows(*pane, "The door on node 2 has ended.", 50)) << pane->capture(false, 50);
+  EXPECT_TRUE(terminal_restored(*pane)) << pane->capture(false, 50);
+}
+
+// An attacher spoken to frame by frame, as a broken or hostile client
+// would: a type byte, a 16-bit little-endian length and the payload.
+class RawAttacher {
+ public:
+  explicit RawAttacher(const std::string& socket) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawAttacher() { close(fd_); }
+  bool connected() const { return connected_; }
+  void send(uint8_t type, const std::string& payload) {
+    std::string frame{static_cast<char>(type), static_cast<char>(payload.size() & 0xFF),
+                      static_cast<char>(payload.size() >> 8)};
+    frame += payload;
+    ASSERT_EQ(::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+  }
+  // Reads frames until one of `type` has come (true) or the time is up or
+  // the door closed the connection (false).
+  bool wait_for_frame(uint8_t type, int timeout_ms = kWaitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      while (buffer_.size() >= 3) {
+        const size_t length = static_cast<uint8_t>(buffer_[1]) | static_cast<size_t>(static_cast<uint8_t>(buffer_[2])) << 8;
+        if (buffer_.size() < 3 + length) break;
+        const auto seen = static_cast<uint8_t>(buffer_[0]);
+        buffer_.erase(0, 3 + length);
+        if (seen == type) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd watched{fd_, POLLIN, 0};
+      if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[8192];
+      const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  static constexpr uint8_t kHello = 1, kKeys = 2, kPage = 18, kRunShell = 20, kEnded = 21;
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+// Alt-J from an attacher that never runs the shell (nor ever says it ended)
+// leaves the door watching its caller: carrier, inactivity and signals end
+// the session as they would at any other moment, with their errorlevels,
+// and the attacher is told the door ended.
+TEST(ConsoleAttach, AnAttacherThatNeverRunsTheShellFreezesNothing) {
+  static const struct {
+    const char* name;
+    const char* inactivity;  // the configuration's InactivityTimeout line
+    void (*end)(HeadlessDoor&);
+    int errorlevel;
+    const char* caller_sees;  // after the shell's wait text, or ""
+    const char* log_says;
+  } cases[] = {
+      {"carrier is lost", "InactivityTimeout 200", [](HeadlessDoor& door) { door.caller().hang_up(); }, 1, "",
+       "Carrier lost"},
+      {"the caller is idle", "InactivityTimeout 12", [](HeadlessDoor&) {}, 4,
+       "Maximum user inactivity time has elapsed", "inactivity time limit exceeded"},
+      {"SIGTERM", "InactivityTimeout 200", [](HeadlessDoor& door) { door.caller().signal_door(SIGTERM); },
+       128 + SIGTERM, "", "Exiting door"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessDoor door;
+    door.bbs().set_line("TARNWELL.CFG", 6, c.inactivity);
+    door.start();
+    ASSERT_TRUE(door.serving()) << door.caller().received();
+    RawAttacher attacher(door.socket());
+    ASSERT_TRUE(attacher.connected());
+    attacher.send(RawAttacher::kHello, std::string{1, 1});  // version 1, to attach
+    ASSERT_TRUE(attacher.wait_for_frame(RawAttacher::kPage));
+    attacher.send(RawAttacher::kKeys, std::string{0x00, 0x24});  // Alt-J
+    ASSERT_TRUE(attacher.wait_for_frame(RawAttacher::kRunShell)) << "the door asks for the shell";
+    ASSERT_TRUE(door.caller().wait_for("Please wait a moment", kWaitMs)) << door.caller().received();
+    const size_t waited_at = door.caller().received().size();
+
+    c.end(door);
+    EXPECT_EQ(door.caller().wait_exit(30000), c.errorlevel);
+    EXPECT_TRUE(attacher.wait_for_frame(RawAttacher::kEnded)) << "the attacher hears that the door ended";
+    if (*c.caller_sees) {
+      door.caller().read_until_gone(2000);
+      EXPECT_THAT(door.caller().received().substr(waited_at), HasSubstr(c.caller_sees));
+    }
+    const std::vector<std::string> log = door.bbs().log_texts();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(c.log_says) != std::string::npos;
+    })) << c.log_says;
+    EXPECT_FALSE(std::filesystem::exists(door.socket()));
+  }
+}
+
+// The door that ends while the sysop's shell runs in the attaching terminal
+// says so there at once; the shell is the sysop's and goes on until left.
+TEST(ConsoleAttach, ADoorEndingWhileTheSysopsShellRunsIsSaidInIt) {
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
+  HeadlessDoor door;
+  door.start();
+  ASSERT_TRUE(door.serving()) << door.caller().received();
+  auto pane = sysop_pane(door);
+  ASSERT_TRUE(attach_in(*pane)) << pane->capture(false);
+  pane->press("M-j");
+  ASSERT_TRUE(pane_shows(*pane, "here for you; leave it to go back to the door.")) << pane->capture(false);
+  door.caller().hang_up();
+  EXPECT_EQ(door.caller().wait_exit(), 1) << "carrier lost, with the shell still running";
+  EXPECT_TRUE(pane_shows(*pane, "*** The door on node 2 has ended. Leave the program to end the attach. ***", 50))
+      << pane->capture(false, 50);
+  pane->type("echo STILL-$((6*7))\n");
+  EXPECT_TRUE(pane_shows(*pane, "STILL-42", 50)) << pane->capture(false, 50);
+  pane->type("exit\n");
+  int status = -1;
+  ASSERT_TRUE(attacher_ended(*pane, &status)) << pane->capture(false, 50);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(pane_shows(*pane, "STILL-42\n$ exit\nThe door on node 2 has ended.", 50))
+      << "the farewell comes below what the shell printed\n" << pane->capture(false, 50);
   EXPECT_TRUE(terminal_restored(*pane)) << pane->capture(false, 50);
 }
 

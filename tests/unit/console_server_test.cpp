@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/console.h"
@@ -304,32 +303,57 @@ TEST_F(ServerTest, CloseTellsTheAttacherTheDoorEnded) {
   EXPECT_EQ(payload, "The door on node 4 has ended.");
 }
 
+// The server only asks and listens: the door waits for the program in its
+// own wait, and an attacher that never answers holds up nothing here.
 TEST_F(ServerTest, ProgramsRunOnTheAttachersTerminal) {
   ConsoleServer server;
   open(server);
   ShellOutcome outcome;
-  EXPECT_FALSE(server.run_on_attacher("/bin/sh", {"sh"}, &outcome)) << "no attacher, no run";
+  EXPECT_FALSE(server.start_on_attacher("/bin/sh", {"sh"})) << "no attacher, no run";
+  EXPECT_EQ(server.attached_run(&outcome), ConsoleServer::AttachedRun::kNone);
 
-  Client client(path_);
-  attach(server, client);
-  std::thread attacher([&] {
-    FrameReader reader;
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "the attacher answers" : "the attacher goes");
+    Client client(path_);
+    attach(server, client);
+    ASSERT_TRUE(server.start_on_attacher("/bin/sh", {"sh"}));
+    EXPECT_EQ(server.attached_run(&outcome), ConsoleServer::AttachedRun::kRunning);
     ConsoleFrame type{};
     std::string payload;
-    while (read_frame_waiting(client.fd(), reader, kWaitMs, &type, &payload) && type != ConsoleFrame::kRunShell) {
+    while (client.next(server, keyboard_, &type, &payload) && type != ConsoleFrame::kRunShell) {
     }
+    ASSERT_EQ(type, ConsoleFrame::kRunShell);
     std::string path;
     std::vector<std::string> arguments;
-    if (type == ConsoleFrame::kRunShell && decode_command(payload, &path, &arguments) && path == "/bin/sh") {
-      std::string frame;
-      append_frame(&frame, ConsoleFrame::kShellDone, encode_shell_outcome({0, 7}));
-      write_all_frames(client.fd(), frame);
+    ASSERT_TRUE(decode_command(payload, &path, &arguments));
+    EXPECT_EQ(path, "/bin/sh");
+    EXPECT_EQ(arguments, std::vector<std::string>{"sh"});
+    server.service(keyboard_);
+    EXPECT_EQ(server.attached_run(&outcome), ConsoleServer::AttachedRun::kRunning) << "nothing waits for it";
+    if (answers) {
+      client.send(ConsoleFrame::kShellDone, encode_shell_outcome({0, 7}));
+    } else {
+      client.close_now();
     }
-  });
-  ASSERT_TRUE(server.run_on_attacher("/bin/sh", {"sh"}, &outcome));
-  attacher.join();
-  EXPECT_EQ(outcome.dos_error, 0);
-  EXPECT_EQ(outcome.exit_code, 7);
+    const ConsoleServer::AttachedRun expected = answers ? ConsoleServer::AttachedRun::kDone : ConsoleServer::AttachedRun::kGone;
+    for (int pass = 0; pass < kWaitMs / 10 && server.attached_run(&outcome) != expected; ++pass) {
+      server.service(keyboard_);
+      usleep(10000);
+    }
+    EXPECT_EQ(server.attached_run(&outcome), expected);
+    if (answers) {
+      EXPECT_EQ(outcome.dos_error, 0);
+      EXPECT_EQ(outcome.exit_code, 7);
+      EXPECT_TRUE(server.attached()) << "the attacher stays attached after its program";
+    } else {
+      EXPECT_FALSE(server.attached());
+    }
+    client.close_now();
+    for (int pass = 0; pass < kWaitMs / 10 && server.attached(); ++pass) {
+      server.service(keyboard_);
+      usleep(10000);
+    }
+  }
 }
 
 }  // namespace
