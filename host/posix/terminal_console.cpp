@@ -176,7 +176,9 @@ class TerminalConsole final : public Console {
 
   void describe_session(const ConsoleSession& session) override { served_.describe(session); }
 
-  bool runs_sysop_programs_elsewhere() override { return !running() && served_.runs_sysop_programs(); }
+  bool runs_sysop_programs_elsewhere() override {
+    return (!running() || last_keys_attached_) && served_.runs_sysop_programs();
+  }
 
   bool run_for_sysop(const SpawnRequest& request, int* exit_code, int* dos_error) override {
     if (running() && !last_keys_attached_) return false;  // on the door's own terminal
