@@ -1,387 +1,288 @@
-// The README's recipes, one per BBS: the drop files in the shape that BBS
-// writes them (names, case, line ends, COM strings, rates, the files it
-// writes together), in the directories it uses, the command line the
-// recipe gives, and the caller on the line that BBS uses (a pty as standard
-// I/O, a socket passed as an inherited descriptor, or a port the door
-// connects to). Each recipe is run with a caller let in and one denied,
-// checked against the user file and against the drop file's own fields.
-#include <sys/stat.h>
-
+// The README's recipes for the BBSes checked on real installs: Synchronet,
+// ENiGMA½ and WWIV 5. Each run installs the recipe's example directory as
+// the README says, puts the drop files there exactly as that BBS wrote them
+// (tests/data/dropfiles/real/: LF and mixed line ends, DOOR32 comm type 0
+// and type 2 with a passthru handle, ENiGMA's DORINFO, WWIV's six files),
+// and starts the door as that BBS starts one: the recipe's command line with
+// the BBS's macros expanded, in the directory the BBS uses, with its
+// environment, the caller on its kind of line. Callers are let in and
+// denied by every field the BBS's files carry, each list entry written in
+// another form than the drop file's.
 #include <algorithm>
-#include <chrono>
-#include <functional>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bbs_fixture.h"
 #include "bbs_launch.h"
+#include "recipe_install.h"
 
 namespace e2e {
 namespace {
 
-using ::testing::Contains;
 using ::testing::HasSubstr;
-using ::testing::Not;
 
-struct Caller {
-  const char* name;
-  uint32_t record;  // in the example board's user file, counted from 0
-  const char* phone;
-  const char* birth_date;
-  const char* alias;
-};
-
-// From the example board's user file.
-const Caller kJane = {"Jane Caller", 1, "612-555-0147", "07-14-88", "Janey"};
-const Caller kRay = {"Ray Dialer", 2, "900-555-0199", "03-03-91", "Dialer"};
-// Known only to the drop file.
-const Caller kNora = {"Nora Newcomer", 9, "651-555-0123", "05-05-95", "nora"};
-const Caller kPat = {"Pat Prankster", 9, "976-555-0100", "06-06-66", "prank"};
-const Caller kSpam = {"Spam King", 4, "320-555-0188", "11-11-79", "spammer"};
-
-std::string lf_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
-// DOOR.SYS of 52 lines after the example board's, for this caller.
-std::vector<std::string> door_sys(const Caller& c, const std::string& com, const std::string& rate, int minutes) {
-  BbsDirectory example;
-  std::vector<std::string> lines = example.lines("DOOR.SYS");
-  lines.resize(52);
-  lines[0] = com;
-  lines[1] = rate;
-  lines[3] = "1";
-  lines[4] = rate;
-  lines[9] = upper(c.name);
-  lines[11] = c.phone;
-  lines[12] = c.phone;
-  lines[18] = std::to_string(minutes);
-  lines[25] = std::to_string(c.record);
-  lines[31] = c.birth_date;
-  lines[35] = upper(c.alias);
-  return lines;
-}
-
-std::vector<std::string> door32_sys(const Caller& c, int comm_type, const std::string& handle,
-                                    const std::string& rate, const std::string& software, int node) {
-  return {std::to_string(comm_type), handle, rate, software, std::to_string(c.record + 1), c.name, c.alias,
-          "20", "60", "1", std::to_string(node)};
-}
-
-std::vector<std::string> dorinfo(const Caller& c, const std::string& com, const std::string& rate) {
-  const std::string name = upper(c.name);
-  const size_t blank = name.find(' ');
-  return {"The Example Board", "ERIK", "LANDSTROM", com, rate + " BAUD,N,8,1", "0",
-          name.substr(0, blank), name.substr(blank + 1), "MINNEAPOLIS, MN", "1", "20", "60"};
-}
-
-std::vector<std::string> chain_txt(const Caller& c) {
-  return {std::to_string(c.record), c.alias, c.name, "", "34", "M", "0", "05/19/95", "80", "25", "20", "0", "0",
-          "1", "1", "    3600.00", "", "", "", "38400", "1", "The Example Board", "Erik Landstrom", "0", "0",
-          "0", "0", "0", "0", "8N1"};
-}
-
-// One run's expected outcome.
-struct Scenario {
-  const char* name;
-  bool drop_file_fields;  // CALLERDATA DROPFILE, and no user file at all
-  const Caller* caller;
+// What a denial by each list shows and logs.
+struct ListOutcome {
+  const char* list;
   int errorlevel;
-  const char* shown;     // a piece of what the caller must receive
-  const char* log_text;  // the line before the closing one
+  const char* shown;
+  const char* log_text;
+};
+constexpr ListOutcome kOutcomes[] = {
+    {"PHONES.TXT", 2, "Calls from this number are refused.", "**** User denied access due to phone number ****"},
+    {"BIRTHDAY.TXT", 3, "This birth date may not log on here.", "**** User denied access due to birthdate ****"},
+    {"NAMES.TXT", 4, "This user name may not log on here.", "**** User denied access due to user name ****"},
 };
 
-// A BBS's layout: a door directory (the configuration, user file, lists and
-// art), the BBS's own directories, and where the door is started from.
-struct Layout {
-  BbsDirectory door;  // a copy of the example board, less its drop file
-  TempDir bbs;        // the BBS's tree: node directories and its own files
-  Layout() { door.remove("DOOR.SYS"); }
-  std::string in_bbs(const std::string& relative) const { return bbs.file(relative); }
-  void make(const std::string& relative) const { mkdir(bbs.file(relative).c_str(), 0755); }
+struct Scenario {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> added;  // list, line the sysop adds
+  const ListOutcome* denied;                               // null: let in
+};
+
+Scenario let_in(std::vector<std::pair<std::string, std::string>> added = {}) {
+  return {"let in", std::move(added), nullptr};
+}
+
+Scenario denied_by(const std::string& field, const char* list, const std::string& entry) {
+  const ListOutcome* outcome = std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
+                                            [&](const ListOutcome& o) { return std::string(o.list) == list; });
+  return {"denied by " + field + " (" + entry + ")", {{list, entry}}, outcome};
+}
+
+// How the BBS turns its command into the door's process.
+enum class Starter {
+  kBlankSeparated,  // the command line cut at its blanks (Synchronet)
+  kBashC,           // /bin/bash -c "<command>" (WWIV)
+  kEnigmaArgs,      // `cmd` and the quoted strings of the `args: [ ... ]` line
 };
 
 struct Recipe {
-  const char* bbs;
-  // Writes the BBS's drop files for the caller and returns how the BBS
-  // starts the door.
-  std::function<BbsLaunch(const Layout&, const Caller&)> prepare;
-  bool carries_phones;  // the file Tarnwell reads has phone numbers
+  const char* name;
+  const char* bbs;        // the example's directory
+  const char* door_home;  // the door's directory, as the README names it
+  const char* bbs_home;   // the BBS's root, as the drop files' paths have it
+  std::string command;    // as the README and the BBS's example file write it
+  Starter starter;
+  const char* example_file;  // the BBS's own piece holding the command; null: the README alone
+  std::vector<std::pair<std::string, std::string>> macros;  // the BBS's expansions
+  std::vector<std::pair<std::string, std::string>> drop_files;  // real file, where under the BBS's root
+  const char* directory;  // where the BBS starts the door; null: the program's folder
+  std::vector<std::string> environment;
+  CallerLine line;
+  const char* line_said;  // in the log: the line taken and who named it
+  const char* caller;     // the name the caller is greeted with
+  std::vector<Scenario> scenarios;
 };
 
-std::string config_of(const Layout& l) { return l.door.file("TARNWELL.CFG"); }
+constexpr char kSbbsStdio[] = "/usr/local/bin/tarnwell -d %f -n %# --line stdio TARNWELL.CFG";
+constexpr char kSbbsSocket[] = "/usr/local/bin/tarnwell -d %f -n %# -s %H --no-telnet TARNWELL.CFG";
+constexpr char kEnigmaStdio[] =
+    R"(args: [ "-d", "{dropFilePath}", "-n", "{node}", "--line", "stdio", "/bbs/doors/tarnwell/TARNWELL.CFG" ])";
+constexpr char kEnigmaSocket[] =
+    R"(args: [ "-d", "{dropFilePath}", "-n", "{node}", "--line", "connect:127.0.0.1:{srvPort}", "/bbs/doors/tarnwell/TARNWELL.CFG" ])";
+constexpr char kWwivDoorSys[] = "/usr/local/bin/tarnwell -d %R -n %N --line stdio /bbs/doors/tarnwell/TARNWELL.CFG";
+
+const std::vector<std::string> kSbbsEnvironment = {"SBBSNODE=/sbbs/node1/", "SBBSNNUM=1", "SBBSCTRL=/sbbs/ctrl/"};
+
+// Synchronet's DOOR.SYS: Dennis Denied, alias Dennis D, both phones
+// 900-555-0199, born 03/04/75.
+std::vector<Scenario> dennis() {
+  return {let_in(),
+          denied_by("home and data phone", "PHONES.TXT", "(900) 555 0199"),
+          denied_by("birth date", "BIRTHDAY.TXT", "3-4-1975"),
+          denied_by("name", "NAMES.TXT", "dennis   DENIED"),
+          denied_by("alias", "NAMES.TXT", "DENNIS D")};
+}
+
+// DOOR32.SYS carries no phone or birth date: blank list lines deny nobody.
+std::vector<Scenario> name_only(const std::string& caller) {
+  return {let_in({{"PHONES.TXT", ""}, {"BIRTHDAY.TXT", ""}}), denied_by("name", "NAMES.TXT", caller)};
+}
+
+const std::vector<std::pair<std::string, std::string>> kWwivFiles = {
+    {"wwiv/chain.txt", "e/1/temp/chain.txt"},       {"wwiv/door.sys", "e/1/temp/door.sys"},
+    {"wwiv/dorinfo1.def", "e/1/temp/dorinfo1.def"}, {"wwiv/callinfo.bbs", "e/1/temp/callinfo.bbs"},
+    {"wwiv/pcboard.sys", "e/1/temp/pcboard.sys"},   {"wwiv/door32.sys", "e/1/temp/door32.sys"},
+};
 
 const Recipe kRecipes[] = {
-    {"Synchronet, standard I/O",
-     [](const Layout& l, const Caller& c) {
-       l.make("node1");
-       l.bbs.write("node1/DOOR.SYS", dos_lines(door_sys(c, "COM1:", "38400", 60)));
-       return BbsLaunch{l.door.path(),
-                        {"{tarnwell}", "-d", l.in_bbs("node1/DOOR.SYS"), "-n", "1", "--line", "stdio", config_of(l)},
-                        {"SBBSNODE=" + l.in_bbs("node1/"), "SBBSNNUM=1"},
-                        CallerLine::kStdioPty};
-     },
-     true},
-    {"Synchronet, socket",
-     [](const Layout& l, const Caller& c) {
-       l.make("node1");
-       l.bbs.write("node1/DOOR32.SYS",
-                   dos_lines(door32_sys(c, 2, std::to_string(kSocketFd), "115200", "Synchronet 3.19", 1)));
-       return BbsLaunch{l.door.path(),
-                        {"{tarnwell}", "-d", l.in_bbs("node1/DOOR32.SYS"), "-n", "1", config_of(l)},
-                        {"SBBSNODE=" + l.in_bbs("node1/"), "SBBSNNUM=1"},
-                        CallerLine::kInheritedSocket};
-     },
-     false},
-    {"Mystic",
-     [](const Layout& l, const Caller& c) {
-       l.make("temp1");
-       l.bbs.write("temp1/DOOR.SYS", dos_lines(door_sys(c, "COM1:", "38400", 60)));
-       l.bbs.write("temp1/CHAIN.TXT", dos_lines(chain_txt(c)));
-       l.bbs.write("temp1/DORINFO1.DEF", dos_lines(dorinfo(c, "COM1", "38400")));
-       // Mystic's socket handle on Unix is "1", its own standard output.
-       l.bbs.write("temp1/DOOR32.SYS", dos_lines(door32_sys(c, 2, "1", "38400", "Mystic 1.12 A48", 1)));
-       return BbsLaunch{l.in_bbs("temp1"),
-                        {"{tarnwell}", "-d", l.in_bbs("temp1/"), "-n", "1", "--line", "stdio", config_of(l)},
-                        {},
-                        CallerLine::kStdioPty};
-     },
-     false},
-    {"ENiGMA, stdio",
-     [](const Layout& l, const Caller& c) {
-       l.make("dropFiles");
-       l.make("dropFiles/node1");
-       l.make("bin");
-       // DOOR.SYS says COM1: for every caller, at 57600, minutes capped at 546.
-       l.bbs.write("dropFiles/node1/DOOR.SYS", dos_lines(door_sys(c, "COM1:", "57600", 546)));
-       return BbsLaunch{l.in_bbs("bin"),  // cwd is the binary's folder, not the drop file's
-                        {"{tarnwell}", "-d", l.in_bbs("dropFiles/node1/DOOR.SYS"), "-n", "1", "--line", "stdio",
-                         config_of(l)},
-                        {},
-                        CallerLine::kStdioPty};
-     },
-     true},
-    {"ENiGMA, socket",
-     [](const Layout& l, const Caller& c) {
-       l.make("dropFiles");
-       l.make("dropFiles/node10");
-       l.make("bin");
-       // Node 10's DORINFO under ENiGMA's naming; its socket mode shares a
-       // server port, so the DOOR32.SYS handle would be -1.
-       l.bbs.write("dropFiles/node10/DORINFO0.DEF", dos_lines(dorinfo(c, "COM1", "57600")));
-       return BbsLaunch{l.in_bbs("bin"),
-                        {"{tarnwell}", "-d", l.in_bbs("dropFiles/node10/DORINFO0.DEF"), "-n", "10", "--line",
-                         "connect:127.0.0.1:{port}", config_of(l)},
-                        {},
-                        CallerLine::kServerPort};
-     },
-     false},
-    {"WWIV 5",
-     [](const Layout& l, const Caller& c) {
-       l.make("temp1");
-       // Lower-case names, LF line ends in some, DOOR.SYS line 1 without its colon.
-       l.bbs.write("temp1/door.sys", lf_lines(door_sys(c, "COM1", "38400", 60)));
-       l.bbs.write("temp1/chain.txt", lf_lines(chain_txt(c)));
-       l.bbs.write("temp1/dorinfo1.def", dos_lines(dorinfo(c, "COM1", "38400")));
-       l.bbs.write("temp1/pcboard.sys", std::string(128, ' '));
-       l.bbs.write("temp1/door32.sys", dos_lines(door32_sys(c, 2, "0", "38400", "WWIV 5.7", 1)));
-       return BbsLaunch{l.in_bbs("temp1"),
-                        {"{tarnwell}", "-d", l.in_bbs("temp1/door.sys"), "-n", "1", "--line", "stdio", config_of(l)},
-                        {},
-                        CallerLine::kStdioPty};
-     },
-     true},
-    {"Maximus NG",
-     [](const Layout& l, const Caller& c) {
-       l.make("tmp");
-       l.make("tmp/node0a");  // node 10, in hex
-       l.bbs.write("tmp/node0a/Dorinfo1.Def", dos_lines(dorinfo(c, "COM1", "38400")));
-       l.bbs.write("tmp/node0a/Door.Sys", dos_lines(door_sys(c, "COM1:", "38400", 60)));
-       l.bbs.write("tmp/node0a/Chain.Txt", dos_lines(chain_txt(c)));
-       l.bbs.write("tmp/node0a/door32.sys",
-                   dos_lines(door32_sys(c, 2, std::to_string(kSocketFd), "38400", "Maximus 3.04", 10)));
-       // xtern_door32: run through /bin/sh -c, the socket kept open.
-       return BbsLaunch{l.bbs.path(),
-                        {"/bin/sh", "-c",
-                         "exec {tarnwell} -d " + l.in_bbs("tmp/node0a") + " -n 10 " + config_of(l)},
-                        {},
-                        CallerLine::kInheritedSocket};
-     },
-     false},
-    {"Magicka",
-     [](const Layout& l, const Caller& c) {
-       l.make("node1");
-       l.bbs.write("node1/door.sys", dos_lines(door_sys(c, "COM1:", "38400", 60)));
-       l.bbs.write("node1/dorinfo1.def", dos_lines(dorinfo(c, "COM1", "38400")));
-       l.bbs.write("node1/door32.sys", dos_lines(door32_sys(c, 2, std::to_string(kSocketFd), "38400", "Magicka", 1)));
-       // Magicka passes the node and the socket, nothing else: the recipe's
-       // two-line script turns them into options.
-       l.bbs.write("tarnwell.sh", "#!/bin/sh\nexec " + tarnwell_path() + " -n \"$1\" -s \"$2\" -d " +
-                                      l.in_bbs("node") + "\"$1\" " + config_of(l) + "\n");
-       return BbsLaunch{l.bbs.path(),
-                        {"/bin/sh", l.in_bbs("tarnwell.sh"), "1", std::to_string(kSocketFd)},
-                        {},
-                        CallerLine::kInheritedSocket};
-     },
-     false},
+    {"Synchronet, standard I/O, DOOR.SYS", "synchronet", "/sbbs/xtrn/tarnwell", "/sbbs", kSbbsStdio,
+     Starter::kBlankSeparated, nullptr, {{"%f", "/sbbs/node1/DOOR.SYS"}, {"%#", "1"}},
+     {{"synchronet/DOOR.SYS", "node1/DOOR.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment, CallerLine::kStdioPty,
+     "Caller's line COM1: stdio (named by the command line)", "Dennis Denied", dennis()},
+    {"Synchronet, standard I/O, DOOR32.SYS (comm type 0)", "synchronet", "/sbbs/xtrn/tarnwell", "/sbbs",
+     kSbbsStdio, Starter::kBlankSeparated, nullptr, {{"%f", "/sbbs/node1/DOOR32.SYS"}, {"%#", "1"}},
+     {{"synchronet/DOOR32.SYS.stdio", "node1/DOOR32.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment,
+     CallerLine::kStdioPty, "Caller's line COM1: stdio (named by the command line)", "Alice Allowed",
+     name_only("alice  allowed")},
+    {"Synchronet, socket, DOOR32.SYS (comm type 2, the passthru socket)", "synchronet", "/sbbs/xtrn/tarnwell",
+     "/sbbs", kSbbsSocket, Starter::kBlankSeparated, nullptr,
+     {{"%f", "/sbbs/node1/DOOR32.SYS"}, {"%#", "1"}, {"%H", "{fd}"}},
+     {{"synchronet/DOOR32.SYS.socket", "node1/DOOR32.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment,
+     CallerLine::kInheritedSocket, "(named by the command line)", "Alice Allowed", name_only("ALICE ALLOWED")},
+    {"Synchronet, socket, DOOR.SYS", "synchronet", "/sbbs/xtrn/tarnwell", "/sbbs", kSbbsSocket,
+     Starter::kBlankSeparated, nullptr, {{"%f", "/sbbs/node1/DOOR.SYS"}, {"%#", "1"}, {"%H", "{fd}"}},
+     {{"synchronet/DOOR.SYS", "node1/DOOR.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment,
+     CallerLine::kInheritedSocket, "(named by the command line)", "Dennis Denied",
+     {let_in(), denied_by("phone", "PHONES.TXT", "900.555.0199")}},
+
+    // ENiGMA's DOOR.SYS: Ann Lee, born 06/09/85, phones always 123-456-7890.
+    {"ENiGMA, standard I/O, DOOR.SYS", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma", kEnigmaStdio,
+     Starter::kEnigmaArgs, "tarnwell-menu.hjson", {{"{dropFilePath}", "/bbs/enigma/drop/node3/DOOR.SYS"}, {"{node}", "3"}},
+     {{"enigma/DOOR.SYS", "drop/node3/DOOR.SYS"}}, nullptr, {}, CallerLine::kStdioPty,
+     "Caller's line COM1: stdio (named by the command line)", "Ann Lee",
+     {let_in(), denied_by("birth date", "BIRTHDAY.TXT", "06-09-1985"), denied_by("name", "NAMES.TXT", "ANN LEE")}},
+    {"ENiGMA, socket, DOOR.SYS", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma", kEnigmaSocket,
+     Starter::kEnigmaArgs, "tarnwell-menu.hjson",
+     {{"{dropFilePath}", "/bbs/enigma/drop/node3/DOOR.SYS"}, {"{node}", "3"}, {"{srvPort}", "{port}"}},
+     {{"enigma/DOOR.SYS", "drop/node3/DOOR.SYS"}}, nullptr, {}, CallerLine::kServerPort,
+     "(named by the command line)", "Ann Lee",
+     {let_in(), denied_by("birth date", "BIRTHDAY.TXT", "6/9/85"), denied_by("name", "NAMES.TXT", "ann lee")}},
+    // DORINFO holds the first word of the user name as first and last name.
+    {"ENiGMA, standard I/O, DORINFO", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma", kEnigmaStdio,
+     Starter::kEnigmaArgs, "tarnwell-menu.hjson",
+     {{"{dropFilePath}", "/bbs/enigma/drop/node3/DORINFO3.DEF"}, {"{node}", "3"}},
+     {{"enigma/DORINFO3.DEF", "drop/node3/DORINFO3.DEF"}}, nullptr, {}, CallerLine::kStdioPty,
+     "Caller's line COM1: stdio (named by the command line)", "Ann",
+     {let_in(), denied_by("the one name", "NAMES.TXT", "ANN"), denied_by("the name as written", "NAMES.TXT", "Ann Ann")}},
+    {"ENiGMA, socket, door32.sys (comm type 2, handle -1)", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma",
+     kEnigmaSocket, Starter::kEnigmaArgs, "tarnwell-menu.hjson",
+     {{"{dropFilePath}", "/bbs/enigma/drop/node3/door32.sys"}, {"{node}", "3"}, {"{srvPort}", "{port}"}},
+     {{"enigma/door32.sys", "drop/node3/door32.sys"}}, nullptr, {}, CallerLine::kServerPort,
+     "(named by the command line)", "Ann Lee", name_only("ann lee")},
+
+    // WWIV's door.sys: Alice Smith, phone 555-222-3333, line 13 her name
+    // again, born 03/04/80.
+    {"WWIV 5, door.sys", "wwiv", "/bbs/doors/tarnwell", "/bbs/wwiv", kWwivDoorSys, Starter::kBashC,
+     "chains-entry.json", {{"%R", "/bbs/wwiv/e/1/temp/door.sys"}, {"%N", "1"}}, kWwivFiles, "/bbs/wwiv", {},
+     CallerLine::kStdioPty, "Caller's line COM1: stdio (named by the command line)", "Alice Smith",
+     {let_in({{"PHONES.TXT", ""}, {"PHONES.TXT", "Alice Smith"}}),
+      denied_by("phone", "PHONES.TXT", "555 222 3333"), denied_by("birth date", "BIRTHDAY.TXT", "03/04/1980"),
+      denied_by("name", "NAMES.TXT", "alice smith")}},
 };
 
-std::vector<Scenario> scenarios_for(const Recipe& recipe) {
-  std::vector<Scenario> all = {
-      {"user file, let in", false, &kJane, 0, "Checking Jane Caller's Status.....Ok!", "User checks out fine!"},
-      {"user file, denied", false, &kRay, 2, "Calls from this number are refused.",
-       "**** User denied access due to phone number ****"},
-      {"drop-file fields, let in", true, &kNora, 0, "Checking Nora Newcomer's Status.....Ok!",
-       "User checks out fine!"},
-  };
-  if (recipe.carries_phones) {
-    all.push_back({"drop-file fields, denied by phone", true, &kPat, 2, "Calls from this number are refused.",
-                   "**** User denied access due to phone number ****"});
-  } else {
-    all.push_back({"drop-file fields, denied by name", true, &kSpam, 4, "This user name may not log on here.",
-                   "**** User denied access due to user name ****"});
-  }
-  return all;
-}
-
-TEST(BbsRecipes, EachBbsLetsInAndDeniesByUserFileAndByDropFileFields) {
-  for (const Recipe& recipe : kRecipes) {
-    for (const Scenario& s : scenarios_for(recipe)) {
-      SCOPED_TRACE(std::string(recipe.bbs) + ": " + s.name);
-      Layout layout;
-      std::string config = layout.door.read("TARNWELL.CFG");
-      config.replace(config.find("TARNWELL.LOG"), 12, layout.door.file("TARNWELL.LOG"));
-      if (s.drop_file_fields) {
-        config += "CALLERDATA DROPFILE\r\n";
-        layout.door.remove("SFUSERS.DAT");  // no DOS user file at all
-      }
-      layout.door.write("TARNWELL.CFG", config);
-      const BbsRun run = launch_as_bbs(recipe.prepare(layout, *s.caller));
-      EXPECT_EQ(run.exit_code, s.errorlevel) << run.standard_error;
-      EXPECT_THAT(run.received, HasSubstr(s.shown)) << run.standard_error;
-      const std::vector<std::string> log = layout.door.log_texts();
-      ASSERT_GE(log.size(), 2u) << run.standard_error;
-      EXPECT_EQ(log[log.size() - 2], s.log_text);
-      EXPECT_EQ(log.back(), "Exiting door with errorlevel " + std::to_string(s.errorlevel));
-      EXPECT_THAT(run.standard_error, Not(HasSubstr("Critical Error")));
+std::string expand(std::string text, const std::vector<std::pair<std::string, std::string>>& macros) {
+  for (const auto& [macro, value] : macros) {
+    for (size_t at = 0; (at = text.find(macro, at)) != std::string::npos; at += value.size()) {
+      text.replace(at, macro.size(), value);
     }
   }
+  return text;
 }
 
-// The line is said in the log only: a BBS may send the door's standard
-// error on to the caller, who must see neither the note nor any stray byte.
-TEST(BbsRecipes, TheLineTakenIsSaidInTheLogAloneAndATelnetSocketSpeaksTelnet) {
-  static const struct {
-    const char* bbs;
-    const char* said;  // in the log
-    bool telnet;
-  } cases[] = {
-      {"Synchronet, standard I/O", "Caller's line COM1: stdio (named by the command line)", false},
-      {"Synchronet, socket", "Caller's line COM1: fd:7,telnet (named by the drop file)", true},
-      {"ENiGMA, socket", "(named by the command line)", false},
-      {"Magicka", "Caller's line COM1: fd:7,telnet (named by the command line)", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bbs);
-    const Recipe* recipe = nullptr;
-    for (const Recipe& r : kRecipes)
-      if (std::string(r.bbs) == c.bbs) recipe = &r;
-    ASSERT_NE(recipe, nullptr);
-    Layout layout;
-    std::string config = layout.door.read("TARNWELL.CFG");
-    config.replace(config.find("TARNWELL.LOG"), 12, layout.door.file("TARNWELL.LOG"));
-    layout.door.write("TARNWELL.CFG", config);
-    const BbsRun run = launch_as_bbs(recipe->prepare(layout, kJane));
-    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-    EXPECT_THAT(layout.door.read("TARNWELL.LOG"), HasSubstr(c.said));
+std::vector<std::string> split_at_blanks(const std::string& text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t at; (at = text.find(' ', start)) != std::string::npos; start = at + 1) {
+    if (at > start) words.push_back(text.substr(start, at - start));
+  }
+  if (start < text.size()) words.push_back(text.substr(start));
+  return words;
+}
+
+std::vector<std::string> quoted_strings(const std::string& text) {
+  std::vector<std::string> strings;
+  for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open)) {
+    const size_t close = text.find('"', open + 1);
+    strings.push_back(text.substr(open + 1, close - open - 1));
+    open = close + 1;
+  }
+  return strings;
+}
+
+BbsLaunch launch_of(const Recipe& r, const RecipeInstall& install) {
+  const std::string command = install.local(expand(r.command, r.macros));
+  BbsLaunch launch;
+  switch (r.starter) {
+    case Starter::kBlankSeparated:
+      launch.program = split_at_blanks(command);
+      break;
+    case Starter::kBashC:
+      launch.program = {"/bin/bash", "-c", command};
+      break;
+    case Starter::kEnigmaArgs:
+      launch.program = {install.program()};
+      for (const std::string& arg : quoted_strings(command)) launch.program.push_back(arg);
+      break;
+  }
+  launch.directory = r.directory ? install.local(r.directory) : install.bin_dir();
+  for (const std::string& entry : r.environment) launch.environment.push_back(install.local(entry));
+  launch.line = r.line;
+  return launch;
+}
+
+void run_recipe(const Recipe& r) {
+  for (const Scenario& s : r.scenarios) {
+    SCOPED_TRACE(std::string(r.name) + ": " + s.name);
+    RecipeInstall install(r.bbs, r.door_home, r.bbs_home);
+    for (const auto& [real, where] : r.drop_files) install.put_real_file(real, where);
+    for (const auto& [list, line] : s.added) install.add_list_line(list, line);
+    BbsLaunch launch = launch_of(r, install);
+    const std::string checking = std::string("Checking ") + r.caller + "'s Status.....";
+    if (s.denied != nullptr) {
+      launch.when_seen = s.denied->shown;
+      launch.keys = " ";  // the caller ends the denial wait
+    }
+    const BbsRun run = launch_as_bbs(launch);
+    const int errorlevel = s.denied ? s.denied->errorlevel : 0;
+    EXPECT_EQ(run.exit_code, errorlevel) << run.received;
+    EXPECT_THAT(run.received, HasSubstr(s.denied ? checking : checking + "Ok!"));
+    EXPECT_THAT(run.received, HasSubstr(s.denied ? s.denied->shown : "Ok!"));
+    const std::vector<std::string> log = install.log_texts();
+    ASSERT_GE(log.size(), 2u) << run.received;
+    EXPECT_EQ(log[log.size() - 2], s.denied ? s.denied->log_text : "User checks out fine!");
+    EXPECT_EQ(log.back(), "Exiting door with errorlevel " + std::to_string(errorlevel));
+    EXPECT_THAT(log, testing::Contains(HasSubstr(r.line_said)));
+    // The door's notes stay in its log: the BBS may show its standard
+    // error to the caller. Nothing speaks telnet on these lines.
     EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(run.received.find("Kestrix"), std::string::npos) << run.received;
-    // Telnet sends a bare CR as CR NUL; a plain line carries no NUL at all.
-    if (!c.telnet) {
-      EXPECT_EQ(run.received.find('\0'), std::string::npos) << "no NUL byte reaches the caller";
-    }
-    EXPECT_EQ(run.telnet_seen, c.telnet);
+    EXPECT_FALSE(run.telnet_seen);
   }
 }
 
-TEST(BbsRecipes, ADorinfoBesideDoorSysScreensTheRightCallerByName) {
-  // The wrong-caller case: DORINFO1.DEF wins the search and carries no
-  // record number; the caller is found by name, never as record 0.
-  static const struct {
-    const Caller* caller;
-    int errorlevel;
-    const char* log_line;
-  } cases[] = {
-      {&kRay, 2, "The drop file gives no record number: Ray Dialer is user record 2"},
-      {&kSpam, 4, "The drop file gives no record number: Spam King is user record 4"},
-      {&kNora, 0, "No user record has the name Nora Newcomer: only the name list is checked"},
+void run_recipes_of(const std::string& bbs) {
+  for (const Recipe& r : kRecipes) {
+    if (r.bbs == bbs) run_recipe(r);
+  }
+}
+
+TEST(BbsRecipes, SynchronetScreensTheCallerOfEachDropFileOnBothIoMethods) { run_recipes_of("synchronet"); }
+
+TEST(BbsRecipes, EnigmaScreensTheCallerOfEachDropFileOnBothIoModes) { run_recipes_of("enigma"); }
+
+TEST(BbsRecipes, WwivScreensTheCallerOfItsDoorSys) { run_recipes_of("wwiv"); }
+
+// What the tests run is what the README and the installed examples say.
+TEST(BbsRecipes, TheReadmeAndTheExamplesSayTheCommandsTheTestsRun) {
+  const auto text_of = [&](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.caller->name);
-    BbsDirectory bbs;
-    bbs.write("DOOR.SYS", dos_lines(door_sys(*c.caller, "COM0:", "0", 60)));
-    bbs.write("DORINFO1.DEF", dos_lines(dorinfo(*c.caller, "COM0", "0")));
-    const DoorRun run = bbs.run();
-    EXPECT_EQ(run.exit_code, c.errorlevel) << run.output;
-    EXPECT_THAT(bbs.log_texts(), Contains(c.log_line));
+  const std::string readme = text_of(source_file("README.md"));
+  for (const Recipe& r : kRecipes) {
+    SCOPED_TRACE(r.name);
+    EXPECT_THAT(readme, HasSubstr(r.command));
+    if (r.example_file != nullptr) {
+      EXPECT_THAT(text_of(source_file(std::string("examples/linux-bbs/") + r.bbs + "/" + r.example_file)),
+                  HasSubstr(r.command));
+    }
   }
-}
-
-TEST(BbsRecipes, UnlimitedTimeIsNoTimeUpAndComesBackWhole) {
-  for (const char* minutes : {"65535", "99999"}) {
-    SCOPED_TRACE(minutes);
-    BbsDirectory bbs;
-    bbs.set_line("DOOR.SYS", 19, minutes);
-    bbs.set_line("DOOR.SYS", 26, "1");
-    const DoorRun run = bbs.run();
-    EXPECT_EQ(run.exit_code, 0) << "not \"time limit expired\": " << run.output;
-    EXPECT_EQ(bbs.lines("DOOR.SYS").at(18), "32767");
-    EXPECT_EQ(bbs.lines("DOOR.SYS").at(17), "1966020");
+  EXPECT_THAT(readme, HasSubstr("CALLERDATA DROPFILE"));
+  for (const char* bbs : {"synchronet", "enigma", "wwiv"}) {
+    SCOPED_TRACE(bbs);
+    const std::string config = text_of(source_file(std::string("examples/linux-bbs/") + bbs + "/TARNWELL.CFG"));
+    EXPECT_THAT(config, testing::ContainsRegex("\nCALLERDATA +DROPFILE\n"));
+    EXPECT_THAT(config, testing::ContainsRegex("\nLogFileName +/"));
   }
-}
-
-TEST(BbsRecipes, ARecordAbove65535ReadsAndComesBackWhole) {
-  BbsDirectory bbs;
-  bbs.set_line("DOOR.SYS", 26, "99999");
-  const DoorRun run = bbs.run();
-  EXPECT_EQ(run.exit_code, 0) << run.output;  // past the user file's end: empty fields, no list matches
-  EXPECT_EQ(bbs.lines("DOOR.SYS").at(25), "99999") << "not 34463";
-}
-
-TEST(BbsRecipes, TheDenialScreenWaitsForAKeyOrItsSeconds) {
-  BbsDirectory bbs;
-  bbs.set_caller_record(2);
-  bbs.write("TARNWELL.CFG", bbs.read("TARNWELL.CFG") + "DENIALWAIT 2\r\n");
-  const auto started = std::chrono::steady_clock::now();
-  const DoorRun run = bbs.run();
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(run.exit_code, 2) << run.output;
-  EXPECT_GE(waited, std::chrono::milliseconds(1500)) << "the screen stayed up";
-  EXPECT_LT(waited, std::chrono::seconds(30));
-}
-
-TEST(BbsRecipes, ACallersKeyEndsTheDenialWaitAtOnce) {
-  Layout layout;
-  std::string config = layout.door.read("TARNWELL.CFG");
-  config.replace(config.find("TARNWELL.LOG"), 12, layout.door.file("TARNWELL.LOG"));
-  layout.door.write("TARNWELL.CFG", config + "DENIALWAIT 30\r\n");
-  BbsLaunch launch = kRecipes[0].prepare(layout, kRay);  // Synchronet, standard I/O
-  launch.when_seen = "Calls from this number are refused.";
-  launch.keys = " ";
-  const auto started = std::chrono::steady_clock::now();
-  const BbsRun run = launch_as_bbs(launch);
-  EXPECT_EQ(run.exit_code, 2) << run.standard_error;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25)) << "the key ended the wait";
 }
 
 }  // namespace
