@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -122,6 +123,10 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
       own_pty = open_pty_master();
       break;
   }
+  int idle_socket[2] = {-1, -1};  // the test's end, the door's end
+  if (launch.idle_socket_fd >= 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, idle_socket) != 0) {
+    throw std::runtime_error("socketpair");
+  }
   const TempDir run_directory;
   std::vector<std::string> args = launch.program.empty() ? std::vector<std::string>{tarnwell_path()} : launch.program;
   for (std::string& arg : args) {
@@ -140,24 +145,33 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     // number may be kSocketFd or 2 already).
     const int error_out = fcntl(err[1], F_DUPFD, 100);
     const int socket_end = door_end >= 0 ? fcntl(door_end, F_DUPFD, 100) : -1;
+    const int idle_end = idle_socket[1] >= 0 ? fcntl(idle_socket[1], F_DUPFD, 100) : -1;
+    if (idle_socket[0] >= 0) close(idle_socket[0]);
     // The door keeps only its own end of the line.
     if (launch.line != CallerLine::kStdioPty && caller >= 0) close(caller);
     if (listener >= 0) close(listener);
     close(err[0]);
     const int null = open("/dev/null", O_RDWR);
+    int error_out_is_tty = -1;
     if (pty_master >= 0) {
       // The first terminal a session leader opens becomes its controlling
       // terminal, as a BBS's pty is the door's.
       const int tty = open(slave.c_str(), O_RDWR);
       close(pty_master);
+      termios settings{};
+      tcgetattr(tty, &settings);
+      for (const auto& [index, character] : launch.pty_controls) settings.c_cc[index] = character;
+      tcsetattr(tty, TCSANOW, &settings);
       dup2(tty, 0);
       dup2(tty, 1);
+      if (launch.standard_error_on_pty) error_out_is_tty = tty;
     } else {
       dup2(null, 0);
       dup2(null, 1);
     }
     if (socket_end >= 0) dup2(socket_end, launch.socket_fd);
-    dup2(error_out, 2);
+    if (idle_end >= 0) dup2(idle_end, launch.idle_socket_fd);
+    dup2(error_out_is_tty >= 0 ? error_out_is_tty : error_out, 2);
     std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC",
                                     "XDG_RUNTIME_DIR=" + run_directory.path()};
     // An entry for a variable set above replaces it.
@@ -178,12 +192,14 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   }
   close(err[1]);
   if (door_end >= 0) close(door_end);
+  if (idle_socket[1] >= 0) close(idle_socket[1]);
   fcntl(err[0], F_SETFL, O_NONBLOCK);
 
   BbsRun run;
   std::string raw;
   size_t asked_from = 0;  // position requests before this are answered
   bool typed = false;
+  bool caller_shut = false;
   std::chrono::steady_clock::time_point typed_at;
   bool after_keys_done = !launch.after_keys;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
@@ -199,11 +215,17 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
       pollfd p{caller, POLLIN, 0};
       while (poll(&p, 1, exited ? 50 : 10) == 1) {
         const ssize_t n = read(caller, chunk, sizeof chunk);
+        // A BBS ends its side of a socket the door has shut, as the door
+        // waits to see.
+        if (n == 0 && launch.line != CallerLine::kStdioPty && !caller_shut) {
+          shutdown(caller, SHUT_WR);
+          caller_shut = true;  // nothing more is typed or answered
+        }
         if (n <= 0) break;
         raw.append(chunk, static_cast<size_t>(n));
       }
       if (!typed && !launch.when_seen.empty() && raw.find(launch.when_seen) != std::string::npos) {
-        [[maybe_unused]] const ssize_t sent = write(caller, launch.keys.data(), launch.keys.size());
+        [[maybe_unused]] const ssize_t sent = caller_shut ? 0 : write(caller, launch.keys.data(), launch.keys.size());
         typed = true;
         typed_at = std::chrono::steady_clock::now();
       }
@@ -216,10 +238,11 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
       // would (the door probes what the terminal can do).
       for (size_t at; (at = raw.find("\x1b[6n", asked_from)) != std::string::npos; asked_from = at + 4) {
         const std::string answer = position_answer(raw.substr(asked_from, at - asked_from));
-        [[maybe_unused]] const ssize_t sent = write(caller, answer.data(), answer.size());
+        [[maybe_unused]] const ssize_t sent = caller_shut ? 0 : write(caller, answer.data(), answer.size());
       }
     }
     if (own_pty >= 0) drain(own_pty, &run.unwatched, 0);
+    if (idle_socket[0] >= 0) drain(idle_socket[0], &run.sent_on_idle_socket, 0);
     for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) run.standard_error.append(chunk, static_cast<size_t>(n));
     if (exited) break;
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -235,7 +258,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   }
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   run.received = without_telnet(raw, &run.telnet_seen);
-  for (int fd : {caller, listener, err[0], own_pty})
+  for (int fd : {caller, listener, err[0], own_pty, idle_socket[0]})
     if (fd >= 0) close(fd);
   return run;
 }

@@ -14,6 +14,17 @@
 // The caller answers cursor-position requests as a terminal does. What it
 // received is kept with telnet's commands taken out.
 //
+// Some BBSes start a door on a pty in more ways than the line:
+//   standard_error_on_pty  the door's standard error is its pty too, as
+//                          ENiGMA's node-pty and WWIV's forkpty make it
+//   pty_controls           control characters set on the pty before the
+//                          door starts (WWIV's: intr ^D, eof ^W), in the
+//                          pty's cooked mode
+//   idle_socket_fd         a socket the BBS passes on but relays itself
+//                          (WWIV's descriptor 6): the door inherits one end
+//                          and must leave it alone; what it sends there is
+//                          kept in `sent_on_idle_socket`
+//
 // The door gets a clean environment with the console headless
 // (KESTRIX_CONSOLE=none) and a run directory of its own for console
 // sockets (XDG_RUNTIME_DIR); an entry of `environment` for the same
@@ -22,6 +33,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -43,6 +55,9 @@ struct BbsLaunch {
   // the door waits on).
   std::function<void()> after_keys{};
   int settle_ms = 0;
+  bool standard_error_on_pty = false;
+  std::vector<std::pair<int, unsigned char>> pty_controls{};  // c_cc index, character
+  int idle_socket_fd = -1;
 };
 
 struct BbsRun {
@@ -51,6 +66,7 @@ struct BbsRun {
   bool telnet_seen = false;    // the door spoke telnet (IAC) to the caller
   std::string standard_error;
   std::string unwatched;       // kServerPort: what the door wrote on its own pty
+  std::string sent_on_idle_socket;
 };
 
 BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds = 60);

@@ -8,6 +8,8 @@
 // environment, the caller on its kind of line. Callers are let in and
 // denied by every field the BBS's files carry, each list entry written in
 // another form than the drop file's.
+#include <termios.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -62,18 +64,40 @@ enum class Starter {
   kEnigmaArgs,      // `cmd` and the quoted strings of the `args: [ ... ]` line
 };
 
+// A BBS as it installs and starts a door.
+struct Bbs {
+  const char* example;       // the example's directory
+  const char* door_home;     // the door's directory, as the README names it
+  const char* bbs_home;      // the BBS's root, as the drop files' paths have it
+  const char* example_file;  // the BBS's own piece that holds the command; null: the README alone
+  Starter starter;
+  const char* directory;     // where it starts the door; null: the program's folder
+  std::vector<std::string> environment;
+  bool standard_error_on_pty;
+  std::vector<std::pair<int, unsigned char>> pty_controls;
+  int idle_socket_fd;        // a socket it passes on but relays itself; -1: none
+  int socket_fd;             // the socket it hands over in socket mode
+};
+
+// The passthru socket is descriptor 15, as its DOOR32.SYS says; standard
+// error is a pipe Synchronet reads (and sends on to the caller).
+const Bbs kSynchronet = {"synchronet", "/sbbs/xtrn/tarnwell", "/sbbs", nullptr, Starter::kBlankSeparated,
+                         "/sbbs/xtrn/tarnwell", {"SBBSNODE=/sbbs/node1/", "SBBSNNUM=1", "SBBSCTRL=/sbbs/ctrl/"},
+                         false, {}, -1, 15};
+// node-pty: every stream is the pty, in socket mode too.
+const Bbs kEnigma = {"enigma", "/bbs/doors/tarnwell", "/bbs/enigma", "tarnwell-menu.hjson", Starter::kEnigmaArgs,
+                     nullptr, {}, true, {}, -1, kSocketFd};
+// forkpty, with the control characters WWIV leaves on it, and the caller's
+// socket passed on as descriptor 6 while WWIV relays.
+const Bbs kWwiv = {"wwiv", "/bbs/doors/tarnwell", "/bbs/wwiv", "chains-entry.json", Starter::kBashC, "/bbs/wwiv", {},
+                   true, {{VINTR, 0x04}, {VEOF, 0x17}}, 6, kSocketFd};
+
 struct Recipe {
   const char* name;
-  const char* bbs;        // the example's directory
-  const char* door_home;  // the door's directory, as the README names it
-  const char* bbs_home;   // the BBS's root, as the drop files' paths have it
-  std::string command;    // as the README and the BBS's example file write it
-  Starter starter;
-  const char* example_file;  // the BBS's own piece holding the command; null: the README alone
-  std::vector<std::pair<std::string, std::string>> macros;  // the BBS's expansions
+  const Bbs* bbs;
+  std::string command;  // as the README (and the BBS's example file) write it
+  std::vector<std::pair<std::string, std::string>> macros;      // the BBS's expansions
   std::vector<std::pair<std::string, std::string>> drop_files;  // real file, where under the BBS's root
-  const char* directory;  // where the BBS starts the door; null: the program's folder
-  std::vector<std::string> environment;
   CallerLine line;
   const char* line_said;  // in the log: the line taken and who named it
   const char* caller;     // the name the caller is greeted with
@@ -87,8 +111,9 @@ constexpr char kEnigmaStdio[] =
 constexpr char kEnigmaSocket[] =
     R"(args: [ "-d", "{dropFilePath}", "-n", "{node}", "--line", "connect:127.0.0.1:{srvPort}", "/bbs/doors/tarnwell/TARNWELL.CFG" ])";
 constexpr char kWwivDoorSys[] = "/usr/local/bin/tarnwell -d %R -n %N --line stdio /bbs/doors/tarnwell/TARNWELL.CFG";
+constexpr char kWwivTempDir[] = "/usr/local/bin/tarnwell -d %I -n %N /bbs/doors/tarnwell/TARNWELL.CFG";
 
-const std::vector<std::string> kSbbsEnvironment = {"SBBSNODE=/sbbs/node1/", "SBBSNNUM=1", "SBBSCTRL=/sbbs/ctrl/"};
+constexpr char kStdioByCommandLine[] = "Caller's line COM1: stdio (named by the command line)";
 
 // Synchronet's DOOR.SYS: Dennis Denied, alias Dennis D, both phones
 // 900-555-0199, born 03/04/75.
@@ -112,59 +137,54 @@ const std::vector<std::pair<std::string, std::string>> kWwivFiles = {
 };
 
 const Recipe kRecipes[] = {
-    {"Synchronet, standard I/O, DOOR.SYS", "synchronet", "/sbbs/xtrn/tarnwell", "/sbbs", kSbbsStdio,
-     Starter::kBlankSeparated, nullptr, {{"%f", "/sbbs/node1/DOOR.SYS"}, {"%#", "1"}},
-     {{"synchronet/DOOR.SYS", "node1/DOOR.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment, CallerLine::kStdioPty,
-     "Caller's line COM1: stdio (named by the command line)", "Dennis Denied", dennis()},
-    {"Synchronet, standard I/O, DOOR32.SYS (comm type 0)", "synchronet", "/sbbs/xtrn/tarnwell", "/sbbs",
-     kSbbsStdio, Starter::kBlankSeparated, nullptr, {{"%f", "/sbbs/node1/DOOR32.SYS"}, {"%#", "1"}},
-     {{"synchronet/DOOR32.SYS.stdio", "node1/DOOR32.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment,
-     CallerLine::kStdioPty, "Caller's line COM1: stdio (named by the command line)", "Alice Allowed",
-     name_only("alice  allowed")},
-    {"Synchronet, socket, DOOR32.SYS (comm type 2, the passthru socket)", "synchronet", "/sbbs/xtrn/tarnwell",
-     "/sbbs", kSbbsSocket, Starter::kBlankSeparated, nullptr,
+    {"Synchronet, standard I/O, DOOR.SYS", &kSynchronet, kSbbsStdio, {{"%f", "/sbbs/node1/DOOR.SYS"}, {"%#", "1"}},
+     {{"synchronet/DOOR.SYS", "node1/DOOR.SYS"}}, CallerLine::kStdioPty, kStdioByCommandLine, "Dennis Denied",
+     dennis()},
+    {"Synchronet, standard I/O, DOOR32.SYS (comm type 0)", &kSynchronet, kSbbsStdio,
+     {{"%f", "/sbbs/node1/DOOR32.SYS"}, {"%#", "1"}}, {{"synchronet/DOOR32.SYS.stdio", "node1/DOOR32.SYS"}},
+     CallerLine::kStdioPty, kStdioByCommandLine, "Alice Allowed", name_only("alice  allowed")},
+    {"Synchronet, socket, DOOR32.SYS (comm type 2, the passthru socket)", &kSynchronet, kSbbsSocket,
      {{"%f", "/sbbs/node1/DOOR32.SYS"}, {"%#", "1"}, {"%H", "{fd}"}},
-     {{"synchronet/DOOR32.SYS.socket", "node1/DOOR32.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment,
-     CallerLine::kInheritedSocket, "(named by the command line)", "Alice Allowed", name_only("ALICE ALLOWED")},
-    {"Synchronet, socket, DOOR.SYS", "synchronet", "/sbbs/xtrn/tarnwell", "/sbbs", kSbbsSocket,
-     Starter::kBlankSeparated, nullptr, {{"%f", "/sbbs/node1/DOOR.SYS"}, {"%#", "1"}, {"%H", "{fd}"}},
-     {{"synchronet/DOOR.SYS", "node1/DOOR.SYS"}}, "/sbbs/xtrn/tarnwell", kSbbsEnvironment,
-     CallerLine::kInheritedSocket, "(named by the command line)", "Dennis Denied",
+     {{"synchronet/DOOR32.SYS.socket", "node1/DOOR32.SYS"}}, CallerLine::kInheritedSocket,
+     "Caller's line COM1: fd:15 (named by the command line)", "Alice Allowed", name_only("ALICE ALLOWED")},
+    {"Synchronet, socket, DOOR.SYS", &kSynchronet, kSbbsSocket,
+     {{"%f", "/sbbs/node1/DOOR.SYS"}, {"%#", "1"}, {"%H", "{fd}"}}, {{"synchronet/DOOR.SYS", "node1/DOOR.SYS"}},
+     CallerLine::kInheritedSocket, "Caller's line COM1: fd:15 (named by the command line)", "Dennis Denied",
      {let_in(), denied_by("phone", "PHONES.TXT", "900.555.0199")}},
 
     // ENiGMA's DOOR.SYS: Ann Lee, born 06/09/85, phones always 123-456-7890.
-    {"ENiGMA, standard I/O, DOOR.SYS", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma", kEnigmaStdio,
-     Starter::kEnigmaArgs, "tarnwell-menu.hjson", {{"{dropFilePath}", "/bbs/enigma/drop/node3/DOOR.SYS"}, {"{node}", "3"}},
-     {{"enigma/DOOR.SYS", "drop/node3/DOOR.SYS"}}, nullptr, {}, CallerLine::kStdioPty,
-     "Caller's line COM1: stdio (named by the command line)", "Ann Lee",
+    {"ENiGMA, standard I/O, DOOR.SYS", &kEnigma, kEnigmaStdio,
+     {{"{dropFilePath}", "/bbs/enigma/drop/node3/DOOR.SYS"}, {"{node}", "3"}},
+     {{"enigma/DOOR.SYS", "drop/node3/DOOR.SYS"}}, CallerLine::kStdioPty, kStdioByCommandLine, "Ann Lee",
      {let_in(), denied_by("birth date", "BIRTHDAY.TXT", "06-09-1985"), denied_by("name", "NAMES.TXT", "ANN LEE")}},
-    {"ENiGMA, socket, DOOR.SYS", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma", kEnigmaSocket,
-     Starter::kEnigmaArgs, "tarnwell-menu.hjson",
+    {"ENiGMA, socket, DOOR.SYS", &kEnigma, kEnigmaSocket,
      {{"{dropFilePath}", "/bbs/enigma/drop/node3/DOOR.SYS"}, {"{node}", "3"}, {"{srvPort}", "{port}"}},
-     {{"enigma/DOOR.SYS", "drop/node3/DOOR.SYS"}}, nullptr, {}, CallerLine::kServerPort,
-     "(named by the command line)", "Ann Lee",
+     {{"enigma/DOOR.SYS", "drop/node3/DOOR.SYS"}}, CallerLine::kServerPort, "(named by the command line)",
+     "Ann Lee",
      {let_in(), denied_by("birth date", "BIRTHDAY.TXT", "6/9/85"), denied_by("name", "NAMES.TXT", "ann lee")}},
     // DORINFO holds the first word of the user name as first and last name.
-    {"ENiGMA, standard I/O, DORINFO", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma", kEnigmaStdio,
-     Starter::kEnigmaArgs, "tarnwell-menu.hjson",
+    {"ENiGMA, standard I/O, DORINFO", &kEnigma, kEnigmaStdio,
      {{"{dropFilePath}", "/bbs/enigma/drop/node3/DORINFO3.DEF"}, {"{node}", "3"}},
-     {{"enigma/DORINFO3.DEF", "drop/node3/DORINFO3.DEF"}}, nullptr, {}, CallerLine::kStdioPty,
-     "Caller's line COM1: stdio (named by the command line)", "Ann",
-     {let_in(), denied_by("the one name", "NAMES.TXT", "ANN"), denied_by("the name as written", "NAMES.TXT", "Ann Ann")}},
-    {"ENiGMA, socket, door32.sys (comm type 2, handle -1)", "enigma", "/bbs/doors/tarnwell", "/bbs/enigma",
-     kEnigmaSocket, Starter::kEnigmaArgs, "tarnwell-menu.hjson",
+     {{"enigma/DORINFO3.DEF", "drop/node3/DORINFO3.DEF"}}, CallerLine::kStdioPty, kStdioByCommandLine, "Ann",
+     {let_in(), denied_by("the one name", "NAMES.TXT", "ANN"),
+      denied_by("the name as written", "NAMES.TXT", "Ann Ann")}},
+    {"ENiGMA, socket, door32.sys (comm type 2, handle -1)", &kEnigma, kEnigmaSocket,
      {{"{dropFilePath}", "/bbs/enigma/drop/node3/door32.sys"}, {"{node}", "3"}, {"{srvPort}", "{port}"}},
-     {{"enigma/door32.sys", "drop/node3/door32.sys"}}, nullptr, {}, CallerLine::kServerPort,
-     "(named by the command line)", "Ann Lee", name_only("ann lee")},
+     {{"enigma/door32.sys", "drop/node3/door32.sys"}}, CallerLine::kServerPort, "(named by the command line)",
+     "Ann Lee", name_only("ann lee")},
 
     // WWIV's door.sys: Alice Smith, phone 555-222-3333, line 13 her name
     // again, born 03/04/80.
-    {"WWIV 5, door.sys", "wwiv", "/bbs/doors/tarnwell", "/bbs/wwiv", kWwivDoorSys, Starter::kBashC,
-     "chains-entry.json", {{"%R", "/bbs/wwiv/e/1/temp/door.sys"}, {"%N", "1"}}, kWwivFiles, "/bbs/wwiv", {},
-     CallerLine::kStdioPty, "Caller's line COM1: stdio (named by the command line)", "Alice Smith",
+    {"WWIV 5, door.sys", &kWwiv, kWwivDoorSys, {{"%R", "/bbs/wwiv/e/1/temp/door.sys"}, {"%N", "1"}}, kWwivFiles,
+     CallerLine::kStdioPty, kStdioByCommandLine, "Alice Smith",
      {let_in({{"PHONES.TXT", ""}, {"PHONES.TXT", "Alice Smith"}}),
       denied_by("phone", "PHONES.TXT", "555 222 3333"), denied_by("birth date", "BIRTHDAY.TXT", "03/04/1980"),
       denied_by("name", "NAMES.TXT", "alice smith")}},
+    // door32.sys wins the temp directory's search: comm type 0, so the
+    // caller on standard I/O whatever its handle (the socket WWIV relays).
+    {"WWIV 5, door32.sys (comm type 0)", &kWwiv, kWwivTempDir, {{"%I", "/bbs/wwiv/e/1/temp/"}, {"%N", "1"}},
+     kWwivFiles, CallerLine::kStdioPty, "Caller's line COM1: stdio (named by the drop file)", "Alice Smith",
+     name_only("ALICE SMITH")},
 };
 
 std::string expand(std::string text, const std::vector<std::pair<std::string, std::string>>& macros) {
@@ -197,9 +217,10 @@ std::vector<std::string> quoted_strings(const std::string& text) {
 }
 
 BbsLaunch launch_of(const Recipe& r, const RecipeInstall& install) {
+  const Bbs& bbs = *r.bbs;
   const std::string command = install.local(expand(r.command, r.macros));
   BbsLaunch launch;
-  switch (r.starter) {
+  switch (bbs.starter) {
     case Starter::kBlankSeparated:
       launch.program = split_at_blanks(command);
       break;
@@ -211,16 +232,20 @@ BbsLaunch launch_of(const Recipe& r, const RecipeInstall& install) {
       for (const std::string& arg : quoted_strings(command)) launch.program.push_back(arg);
       break;
   }
-  launch.directory = r.directory ? install.local(r.directory) : install.bin_dir();
-  for (const std::string& entry : r.environment) launch.environment.push_back(install.local(entry));
+  launch.directory = bbs.directory ? install.local(bbs.directory) : install.bin_dir();
+  for (const std::string& entry : bbs.environment) launch.environment.push_back(install.local(entry));
   launch.line = r.line;
+  launch.socket_fd = bbs.socket_fd;
+  launch.standard_error_on_pty = bbs.standard_error_on_pty;
+  launch.pty_controls = bbs.pty_controls;
+  launch.idle_socket_fd = bbs.idle_socket_fd;
   return launch;
 }
 
 void run_recipe(const Recipe& r) {
   for (const Scenario& s : r.scenarios) {
     SCOPED_TRACE(std::string(r.name) + ": " + s.name);
-    RecipeInstall install(r.bbs, r.door_home, r.bbs_home);
+    RecipeInstall install(r.bbs->example, r.bbs->door_home, r.bbs->bbs_home);
     for (const auto& [real, where] : r.drop_files) install.put_real_file(real, where);
     for (const auto& [list, line] : s.added) install.add_list_line(list, line);
     BbsLaunch launch = launch_of(r, install);
@@ -244,20 +269,21 @@ void run_recipe(const Recipe& r) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(run.received.find("Kestrix"), std::string::npos) << run.received;
     EXPECT_FALSE(run.telnet_seen);
+    EXPECT_EQ(run.sent_on_idle_socket, "") << "the socket the BBS relays is left alone";
   }
 }
 
-void run_recipes_of(const std::string& bbs) {
+void run_recipes_of(const Bbs& bbs) {
   for (const Recipe& r : kRecipes) {
-    if (r.bbs == bbs) run_recipe(r);
+    if (r.bbs == &bbs) run_recipe(r);
   }
 }
 
-TEST(BbsRecipes, SynchronetScreensTheCallerOfEachDropFileOnBothIoMethods) { run_recipes_of("synchronet"); }
+TEST(BbsRecipes, SynchronetScreensTheCallerOfEachDropFileOnBothIoMethods) { run_recipes_of(kSynchronet); }
 
-TEST(BbsRecipes, EnigmaScreensTheCallerOfEachDropFileOnBothIoModes) { run_recipes_of("enigma"); }
+TEST(BbsRecipes, EnigmaScreensTheCallerOfEachDropFileOnBothIoModes) { run_recipes_of(kEnigma); }
 
-TEST(BbsRecipes, WwivScreensTheCallerOfItsDoorSys) { run_recipes_of("wwiv"); }
+TEST(BbsRecipes, WwivScreensTheCallerOfItsDoorSysAndDoor32Sys) { run_recipes_of(kWwiv); }
 
 // What the tests run is what the README and the installed examples say.
 TEST(BbsRecipes, TheReadmeAndTheExamplesSayTheCommandsTheTestsRun) {
@@ -271,9 +297,9 @@ TEST(BbsRecipes, TheReadmeAndTheExamplesSayTheCommandsTheTestsRun) {
   for (const Recipe& r : kRecipes) {
     SCOPED_TRACE(r.name);
     EXPECT_THAT(readme, HasSubstr(r.command));
-    if (r.example_file != nullptr) {
-      EXPECT_THAT(text_of(source_file(std::string("examples/linux-bbs/") + r.bbs + "/" + r.example_file)),
-                  HasSubstr(r.command));
+    if (r.bbs->example_file != nullptr && r.command != kWwivTempDir) {
+      const std::string example = std::string("examples/linux-bbs/") + r.bbs->example + "/" + r.bbs->example_file;
+      EXPECT_THAT(text_of(source_file(example)), HasSubstr(r.command));
     }
   }
   EXPECT_THAT(readme, HasSubstr("CALLERDATA DROPFILE"));
