@@ -27,9 +27,17 @@ class TarnwellBoard : public Scratch {
     for (const char* name : {"NAMES.TXT", "PHONES.TXT", "BIRTHDAY.TXT", "NAME.ANS", "NUMBER.ANS", "ALL.ASC"}) {
       write(name, read_from(example_bbs_dir() + "/" + name));
     }
+    // The log beside the configuration, where the sysop of a real board
+    // keeps it: the node directory goes at the end of each trial.
     write("TARNWELL.CFG",
-          "LogFileName TARNWELL.LOG\r\nCallerCharset CP437\r\nCALLERDATA DROPFILE\r\n"
+          "LogFileName " + file("TARNWELL.LOG") + "\r\nCallerCharset CP437\r\nCALLERDATA DROPFILE\r\n"
           "PHONENUMBERS PHONES.TXT\r\nBIRTHDAYS BIRTHDAY.TXT\r\nUSERNAMES NAMES.TXT\r\n");
+  }
+  // The log of the last session, which the next one starts afresh.
+  std::string take_log() const {
+    const std::string log = read("TARNWELL.LOG");
+    write("TARNWELL.LOG", "");
+    return log;
   }
 
  private:
@@ -81,11 +89,10 @@ TEST(TarnwellThroughKestrixRun, EachCallerOnEachKindOfLineWithTheDropFileItWrote
       EXPECT_THAT(run.screen, HasSubstr("Status....."));
       EXPECT_THAT(run.screen, HasSubstr(caller.screen));
       EXPECT_THAT(run.report, HasSubstr("the door ended with errorlevel " + std::to_string(caller.errorlevel)));
-      EXPECT_THAT(run.report, HasSubstr(std::string("Caller's line COM1: ") + line.line_note));
-      // DOOR.SYS comes back rewritten (the name as the door keeps it), the
-      // door's log is new, and the temporary node directory is gone.
+      EXPECT_THAT(board.take_log(), HasSubstr(std::string("Caller's line COM1: ") + line.line_note));
+      // DOOR.SYS comes back rewritten (the name as the door keeps it), and
+      // the temporary node directory is gone.
       EXPECT_THAT(run.report, HasSubstr("DOOR.SYS: changed by the door\n  10 - "));
-      EXPECT_THAT(run.report, HasSubstr("TARNWELL.LOG: new"));
       EXPECT_THAT(run.report, HasSubstr("(now removed)"));
       // Telnet's negotiation is the pocket BBS's business, never the screen's.
       EXPECT_THAT(run.screen, Not(HasSubstr("\xff")));
@@ -110,6 +117,7 @@ const Recipe kRecipes[] = {
     {"ENiGMA, socket", {"--bbs", "enigma", "--io", "tcp"},
      {"-d", "{dropFilePath}", "-n", "{node}", "--line", "connect:127.0.0.1:{srvPort}"}, "DOOR.SYS"},
     {"WWIV", {"--bbs", "wwiv"}, {"-d", "%R", "-n", "%N", "--line", "stdio"}, "door.sys"},
+    {"Mystic", {"--bbs", "mystic"}, {"-d", "%P", "-n", "%N", "--line", "stdio"}, "DOOR32.SYS"},
     {"Maximus, door32", {"--bbs", "maximus"}, {"-d", "{dropFileDir}", "-n", "{node}"}, "door32.sys"},
 };
 
@@ -141,7 +149,7 @@ TEST(TarnwellThroughKestrixRun, MagickasNodeAndSocketReachTheDoorAsArguments) {
   chmod(board.file("tarnwell.sh").c_str(), 0755);
   const Trial run = pocket::run_trial(board.path(), {"--bbs", "magicka", "--name", "Spam King", "--", "./tarnwell.sh"});
   EXPECT_EQ(run.exit_code, 4) << run.report;
-  EXPECT_THAT(run.report, HasSubstr("Caller's line COM1: fd:3,telnet (named by the command line)"));
+  EXPECT_THAT(board.take_log(), HasSubstr("Caller's line COM1: fd:3,telnet (named by the command line)"));
 }
 
 }  // namespace
