@@ -1,7 +1,7 @@
 # What a door author gets from `cmake --install`: the public headers under
 # include/kestrix/, the static and the shared library, a CMake package
-# (find_package(Kestrix) gives Kestrix::kestrix and Kestrix::kestrix_static)
-# and a pkg-config file (kestrix.pc). Components: "runtime" is the shared
+# (find_package(Kestrix) gives Kestrix::kestrix and Kestrix::kestrix_static),
+# a pkg-config file (kestrix.pc) and the door author's guide. Components: "runtime" is the shared
 # library a door needs to run, "development" everything to build one.
 
 include(CMakePackageConfigHelpers)
@@ -13,6 +13,8 @@ install(DIRECTORY include/kestrix DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPON
   FILES_MATCHING PATTERN "*.h")
 install(FILES ${KESTRIX_GENERATED_INCLUDE}/kestrix/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrix COMPONENT development)
+
+install(FILES docs/door-guide.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrix COMPONENT development)
 
 set(KESTRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kestrix)
 install(EXPORT KestrixTargets NAMESPACE Kestrix:: DESTINATION ${KESTRIX_CMAKE_DIR} COMPONENT development)
