@@ -20,18 +20,25 @@ size_t CallerLine::write(const uint8_t* data, size_t size) {
   const CallerTerminal& terminal = caller_terminal();
   translator_.set_charset(terminal.charset);
   translator_.set_profile(terminal.profile);
-  if (!translator_.active() || size == 0) return inner_->write(data, size);
+  translator_.set_ansi(terminal.ansi);
   bool full = false;  // the line took part of a piece: the rest goes whole
   for (size_t taken = 0; taken < size;) {
     const size_t piece = std::min(size - taken, kPiece);
     const OutputTranslator before = translator_;
     const size_t length = translator_.translate(data + taken, piece, wire_.data());
-    const auto* wire = reinterpret_cast<const uint8_t*>(wire_.data());
+    // Most pieces for a PC terminal go as they are: the line may take part
+    // of those, as it would without this stage.
+    const bool unchanged = length == piece;
+    const auto* wire = unchanged ? data + taken : reinterpret_cast<const uint8_t*>(wire_.data());
     if (full) {
       inner_->write_all(wire, length);
     } else if (const size_t sent = inner_->write(wire, length); sent == 0) {
       translator_ = before;  // nothing of it went: the writer keeps it all
       return taken;
+    } else if (sent < length && unchanged) {
+      translator_ = before;  // the writer keeps the rest: only what went counts
+      translator_.translate(data + taken, sent, wire_.data());
+      return taken + sent;
     } else if (sent < length) {
       inner_->write_all(wire + sent, length - sent);
       full = true;

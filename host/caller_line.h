@@ -4,19 +4,20 @@
 // Principles of operation. CallerLine wraps the line a COM port stands for
 // and forwards everything to it, except that
 //   - output goes through the OutputTranslator set up as caller_terminal()
-//     says (UTF-8 glyphs, a modern terminal's clear and wrap); with CP437
-//     on a PC terminal bytes go straight through, with no copy;
+//     says (UTF-8 glyphs, a clear that homes, a modern terminal's wrap);
 //   - input from a UTF-8 caller is decoded to code page 437, and while the
 //     door collects cursor position reports they are taken out of the input
 //     before anything else sees it.
 // Everything above the line (both port drivers, the kernel, display files)
 // keeps speaking code page 437. write() keeps its meaning of "bytes taken"
 // and nothing is held here: a line that takes nothing of a block gets
-// nothing of it (the writer, the paced line, keeps it all), and once the
-// line has taken part of the block's translation, the rest of the block
-// goes to it whole (Line::write_all), so a character is never cut and the
-// writer is not made to wait for bytes it has handed on. The line's queue
-// thus holds at most one writer's block beyond its limit.
+// nothing of it (the writer, the paced line, keeps it all); a piece that
+// went as it was (code page 437 to a PC terminal, with no clear in it) may
+// be taken in part, as by the line itself; and once the line has taken part
+// of a piece's translation, the rest of the block goes to it whole
+// (Line::write_all), so a character is never cut and the writer is not
+// made to wait for bytes it has handed on. The line's queue thus holds at
+// most one writer's block beyond its limit.
 #pragma once
 
 #include <array>

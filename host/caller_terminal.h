@@ -19,6 +19,9 @@ struct CallerTerminal {
   // The door's choices. CP437 on a PC terminal passes bytes as they are.
   CallerCharset charset = CallerCharset::kCp437;
   TerminalProfile profile = TerminalProfile::kPc;
+  // The terminal takes ANSI sequences and is no AVATAR terminal (whose form
+  // feed also sets its colour): a form feed may go as an ANSI clear.
+  bool ansi = false;
 
   // Until this time (host clock milliseconds), cursor position reports
   // (ESC [ row ; column R) are taken out of the caller's input and kept

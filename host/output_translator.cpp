@@ -94,7 +94,7 @@ int avatar_operands(uint8_t command) {
   }
 }
 
-constexpr char kModernClear[] = "\x1b[H\x1b[2J";
+constexpr char kClearFromHome[] = "\x1b[H\x1b[2J";
 constexpr char kHome[] = "\x1b[H";
 
 int clamp_column(int column) { return column < 0 ? 0 : column >= kColumns ? kColumns - 1 : column; }
@@ -208,8 +208,8 @@ void OutputTranslator::text_byte(uint8_t byte, Out& out) {
       }
       return;
     case Kind::kFormFeed:
-      if (modern()) {
-        out.put(kModernClear);
+      if (modern() || ansi_) {
+        out.put(kClearFromHome);
       } else {
         out.put(static_cast<char>(byte));
       }
@@ -391,8 +391,8 @@ void OutputTranslator::sequence_done(uint8_t final_byte, Out& out) {
       if (first == 2) {
         column_ = 0;
         // ANSI.SYS homes the cursor with the clear; other terminals leave
-        // it where it was.
-        if (modern()) out.put(kHome);
+        // it where it was, also behind a BBS that makes them look like PCs.
+        out.put(kHome);
       }
       break;
     default:

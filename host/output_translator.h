@@ -10,16 +10,22 @@
 //     TAB, LF, FF, CR, ESC and whole escape sequences, the AVATAR commands
 //     after Ctrl-V and Ctrl-Y with all their operands, and RIPscrip lines
 //     (a line that starts with "!|").
+//   - On every terminal, ESC [ 2 J is followed by ESC [ H: ANSI.SYS and BBS
+//     terminals home the cursor with the clear, xterm and its kin leave it
+//     where it was, and a BBS that converts the door's output for a UTF-8
+//     caller puts such a terminal behind what looks like a PC one. For the
+//     same reason a form feed clears as ESC [ H ESC [ 2 J for a terminal that
+//     takes ANSI (set_ansi; an AVATAR terminal keeps its own form feed).
 //   - For a modern terminal (one that is not a PC terminal), a form feed
-//     clears as ESC [ H ESC [ 2 J, ESC [ 2 J homes the cursor as ANSI.SYS
-//     does, and a glyph drawn in the 80th column moves the cursor to the
-//     next line at once (a PC terminal wraps there; xterm and its kin wait
-//     for the next glyph, so art with full lines would lose its line breaks).
-//     For the wrap the translator follows the caller's column through text,
-//     cursor sequences and AVATAR moves, as the local screen does.
+//     always clears as ESC [ H ESC [ 2 J, and a glyph drawn in the 80th
+//     column moves the cursor to the next line at once (a PC terminal wraps
+//     there; xterm and its kin wait for the next glyph, so art with full
+//     lines would lose its line breaks). For the wrap the translator follows
+//     the caller's column through text, cursor sequences and AVATAR moves,
+//     as the local screen does.
 // The state is an enum plus a few counters, so a sequence split between two
-// writes resumes where it stopped. With neither feature on, bytes pass as
-// they are.
+// writes resumes where it stopped. Translation only ever adds bytes: a
+// piece whose translation is as long as the piece went as it is.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +41,10 @@ class OutputTranslator {
  public:
   void set_charset(CallerCharset charset) { charset_ = charset; }
   void set_profile(TerminalProfile profile) { profile_ = profile; }
+  // Whether the terminal takes ANSI sequences in place of a form feed.
+  void set_ansi(bool ansi) { ansi_ = ansi; }
   CallerCharset charset() const { return charset_; }
   TerminalProfile profile() const { return profile_; }
-  // Whether translate() may change anything.
-  bool active() const { return charset_ != CallerCharset::kCp437 || profile_ != TerminalProfile::kPc; }
 
   // Appends the wire form of `size` door bytes to *wire.
   void translate(const uint8_t* bytes, size_t size, std::string* wire);
@@ -93,6 +99,7 @@ class OutputTranslator {
 
   CallerCharset charset_ = CallerCharset::kCp437;
   TerminalProfile profile_ = TerminalProfile::kPc;
+  bool ansi_ = false;
   State state_ = State::kText;
   bool line_start_ = true;
   bool rip_bang_ = false;       // a "!" began the line: "|" makes it RIP

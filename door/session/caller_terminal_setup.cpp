@@ -97,6 +97,7 @@ void setup_caller_terminal() {
   host::CallerTerminal& terminal = host::caller_terminal();
   terminal.charset = host::CallerCharset::kCp437;
   terminal.profile = host::TerminalProfile::kPc;
+  terminal.ansi = false;
   if (kx_control.baud == 0) {
     kx_control.caller_charset = KX_CHARSET_CP437;
     kx_control.terminal_profile = KX_PROFILE_PC;
@@ -140,6 +141,7 @@ void setup_caller_terminal() {
   kx_control.terminal_profile = profile;
   terminal.charset = charset == KX_CHARSET_UTF8 ? host::CallerCharset::kUtf8 : host::CallerCharset::kCp437;
   terminal.profile = profile == KX_PROFILE_MODERN ? host::TerminalProfile::kModern : host::TerminalProfile::kPc;
+  terminal.ansi = kx_control.caller_ansi != 0 && kx_control.caller_avatar == 0;
   note_choice(source, probing ? &probe : nullptr);
 }
 

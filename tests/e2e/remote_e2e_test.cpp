@@ -59,13 +59,16 @@ TEST(RemoteCaller, ADeniedCallerGetsTheDisplayFileAndIsHungUp) {
     SCOPED_TRACE(driver.name);
     RemoteBbs bbs(driver);
     bbs.set_caller_record(2);
-    const std::string screen = bbs.read("NUMBER.ANS");
+    std::string screen = bbs.read("NUMBER.ANS");
+    const size_t clear = screen.find("\x1b[2J");
+    ASSERT_NE(clear, std::string::npos);
+    screen.insert(clear + 4, "\x1b[H");
     RemoteCaller caller;
     caller.start_door(bbs.path(), door_env(bbs));
     EXPECT_EQ(caller.wait_exit(), 2);
     caller.read_until_gone(1000);
     EXPECT_EQ(caller.received(), "\r\n\r\nChecking Ray Dialer's Status....." + screen)
-        << "the ANSI screen goes out byte for byte";
+        << "the ANSI screen goes out byte for byte, its clear homing the cursor on every terminal";
     const std::vector<std::string> log = bbs.log_texts();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "**** User denied access due to phone number ****");

@@ -33,8 +33,21 @@ class CallerLineTest : public ::testing::Test {
 TEST_F(CallerLineTest, Cp437CallerGetsTheDoorsBytes) {
   EXPECT_EQ(write("\xc9\xcd\xbb\x0c\x01"), 5u);
   EXPECT_EQ(inner_.written, "\xc9\xcd\xbb\x0c\x01");
+  EXPECT_EQ(write("\x1b[2J\xdb"), 5u);
+  EXPECT_EQ(inner_.written.substr(5), "\x1b[2J\x1b[H\xdb") << "a clear homes on every terminal";
   inner_.feed("\x82\x1b[1;1R");
   EXPECT_EQ(read(), "\x82\x1b[1;1R") << "no reports are collected unless asked";
+}
+
+// Bytes that go as they are may be taken in part, as the line itself would
+// take them; what follows is translated from where the line stopped.
+TEST_F(CallerLineTest, APcTerminalsLineMayTakePartOfABlock) {
+  inner_.room = 3;
+  EXPECT_EQ(write("ab\x1b[2"), 3u);
+  EXPECT_EQ(inner_.written, "ab\x1b");
+  inner_.room = 100;
+  EXPECT_EQ(write("[2Jc"), 4u);
+  EXPECT_EQ(inner_.written, "ab\x1b[2J\x1b[Hc") << "the clear cut in two still homes";
 }
 
 TEST_F(CallerLineTest, Utf8CallerBothWays) {

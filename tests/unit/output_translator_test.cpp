@@ -10,10 +10,11 @@ namespace host {
 namespace {
 
 std::string translated(const std::string& door_bytes, CallerCharset charset,
-                       TerminalProfile profile = TerminalProfile::kPc) {
+                       TerminalProfile profile = TerminalProfile::kPc, bool ansi = false) {
   OutputTranslator translator;
   translator.set_charset(charset);
   translator.set_profile(profile);
+  translator.set_ansi(ansi);
   std::string wire;
   translator.translate(reinterpret_cast<const uint8_t*>(door_bytes.data()), door_bytes.size(), &wire);
   return wire;
@@ -123,9 +124,33 @@ TEST(OutputTranslator, ModernTerminalClearsHomesAndWrapsAsAPc) {
   for (const auto& c : cases) {
     EXPECT_EQ(translated(c.door, CallerCharset::kCp437, TerminalProfile::kModern), c.wire) << c.name;
   }
-  // A PC terminal wraps and homes by itself: nothing is added.
+}
+
+// What looks like a PC terminal may be xterm behind a BBS that converts for
+// it, so a clear homes the cursor there too; nothing else changes.
+TEST(OutputTranslator, PcTerminalGetsAClearThatHomes) {
+  const std::string full_line(80, '\xdb');
+  static const struct {
+    const char* name;
+    std::string door;
+    std::string wire;       // to a terminal the door knows nothing of
+    std::string ansi_wire;  // to one that takes ANSI
+  } cases[] = {
+      {"ESC[2J homes", "\x1b[40m\x1b[2J\x1b[0;1;34m\xda", "\x1b[40m\x1b[2J\x1b[H\x1b[0;1;34m\xda",
+       "\x1b[40m\x1b[2J\x1b[H\x1b[0;1;34m\xda"},
+      {"other erases do not home", "\x1b[J\x1b[1J\x1b[K\x1b[0J", "\x1b[J\x1b[1J\x1b[K\x1b[0J",
+       "\x1b[J\x1b[1J\x1b[K\x1b[0J"},
+      {"a private ESC[?2J is no clear", "\x1b[?2J", "\x1b[?2J", "\x1b[?2J"},
+      {"a form feed clears from the top where ANSI is known", "a\x0c" "b", "a\x0c" "b", "a\x1b[H\x1b[2Jb"},
+      {"a RIP line keeps its bytes", "!|*!|w0000270M12\x0c\x1b[2J\r\n", "!|*!|w0000270M12\x0c\x1b[2J\r\n",
+       "!|*!|w0000270M12\x0c\x1b[2J\r\n"},
+      {"AVATAR operands are no clear", "\x16\x19\x04\x1b[2J\x02\x19\x0c\x03",
+       "\x16\x19\x04\x1b[2J\x02\x19\x0c\x03", "\x16\x19\x04\x1b[2J\x02\x19\x0c\x03"},
+      {"a full line wraps by itself", full_line + "\r\n", full_line + "\r\n", full_line + "\r\n"},
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(translated(c.door, CallerCharset::kCp437, TerminalProfile::kPc), c.door) << c.name;
+    EXPECT_EQ(translated(c.door, CallerCharset::kCp437), c.wire) << c.name;
+    EXPECT_EQ(translated(c.door, CallerCharset::kCp437, TerminalProfile::kPc, true), c.ansi_wire) << c.name;
   }
 }
 

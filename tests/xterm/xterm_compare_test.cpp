@@ -152,4 +152,27 @@ TEST(XtermComparison, EveryArtFileLooksTheSameToAModernTerminal) {
   fs::remove_all(scratch);
 }
 
+// A PC terminal's wire now homes the cursor after a clear; what the sysop
+// sees of the caller's screen is drawn from the door's own bytes and must
+// not depend on the caller's terminal at all.
+TEST(XtermComparison, TheSysopsScreenIsTheSameForEveryTerminalProfile) {
+  const fs::path scratch = fs::temp_directory_path() / ("xterm-profiles-" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  for (const fs::path& file : art_files()) {
+    SCOPED_TRACE(file.filename().string());
+    std::string screens[2];
+    const char* profiles[] = {"pc", "modern"};
+    for (int profile = 0; profile < 2; ++profile) {
+      const fs::path wire = scratch / "wire", screen = scratch / "screen";
+      ASSERT_EQ(run(std::string(ART_CALLER_PATH) + " " + quoted(file) + " --charset cp437 --terminal " +
+                    profiles[profile] + " --wire " + quoted(wire) + " --screen " + quoted(screen) + " 2>/dev/null"),
+                0);
+      screens[profile] = slurp(screen);
+    }
+    EXPECT_FALSE(screens[0].empty());
+    EXPECT_EQ(screens[0], screens[1]);
+  }
+  fs::remove_all(scratch);
+}
+
 }  // namespace
