@@ -16,10 +16,6 @@
 namespace kestrix {
 namespace {
 
-// A telnet client answers our window-size and terminal-type requests in
-// its first round trips; it gets this long.
-constexpr int kTelnetAnswerMs = 1000;
-
 // Terminal types that say which character set the terminal speaks: BBS
 // terminals draw code page 437, the terminals of today's desktops UTF-8.
 // The first entry whose name begins the type wins; any other type (vt100,
@@ -114,7 +110,14 @@ void setup_caller_terminal() {
     charset = kx_charset_named(caller_charset);
     source = chosen_by::kDropFile;
   }
-  if (terminal.telnet) wait_on_line(telnet_settled, kTelnetAnswerMs);
+  // A telnet client answers our window-size and terminal-type requests in
+  // its first round trips, and a terminal the position request in its
+  // first: both wait at once, so that one that answers nothing costs the
+  // one deadline. The type may settle what the probe would have learnt.
+  const int64_t deadline = host::clock().now_ms() + kFirstAnswersMs;
+  const bool asked = !settled(charset);
+  if (asked) begin_probe();
+  if (terminal.telnet) wait_on_line(telnet_settled, deadline);
   if (charset == KX_CHARSET_AUTO && settled(hinted_by_terminal_type(terminal.terminal_type))) {
     charset = hinted_by_terminal_type(terminal.terminal_type);
     source = chosen_by::kTerminalType;
@@ -124,8 +127,8 @@ void setup_caller_terminal() {
 
   probe_result probe;
   const bool probing = !settled(charset);
+  if (asked) probe = finish_probe(probing, probing && terminal.window_rows == 0, deadline);
   if (probing) {
-    probe = probe_caller_terminal(terminal.window_rows == 0);
     charset = probe.utf8 ? KX_CHARSET_UTF8 : KX_CHARSET_CP437;
     source = probe.ansi ? chosen_by::kProbe : chosen_by::kNoAnswer;
     if (probe.ansi) kx_control.caller_ansi = 1;

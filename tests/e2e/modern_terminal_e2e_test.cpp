@@ -1,9 +1,12 @@
 // Callers on today's terminals, end to end: Debian's telnet client in a tmux
 // pane with a UTF-8 locale calls the door over listen:, as a sysop trying a
 // door would, and must see the denial box and the art as a BBS terminal
-// shows them; the letters it types reach kx_read_line as code page 437; and
-// the door's probe of the terminal is answered by a real terminal (a tmux
-// pane on the door's standard streams) and not answered by a silent pty.
+// shows them; the letters it types reach kx_read_line as code page 437; the
+// door's probe of the terminal is answered by a real terminal (a tmux pane
+// on the door's standard streams) and not answered by a silent pty; and
+// xterm.js behind a BBS that converts the door's code page 437 for it (so
+// that the door sees a PC terminal) sees the art from the top left corner
+// and nothing of the probe.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs_fixture.h"
+#include "converting_bbs.h"
 #include "local_port.h"
 #include "remote_caller.h"
 #include "tmux_pane.h"
@@ -54,16 +58,18 @@ std::vector<std::string> pane_rows(TmuxPane& pane) {
   return rows;
 }
 
-// The door's local screen for a display file, as art_caller shows it, row
-// by row without trailing blanks.
-std::vector<std::string> local_screen_of(const std::string& art) {
-  const std::string screen = ::testing::TempDir() + "art-screen";
-  const std::string wire = ::testing::TempDir() + "art-wire";
-  const std::string command = std::string(ART_CALLER_PATH) + " '" + art + "' --charset utf-8 --terminal modern --wire " +
-                              wire + " --screen " + screen + " 2>/dev/null";
+// The door's local screen for a display file, as art_caller shows it to a
+// caller of that character set and terminal, row by row without trailing
+// blanks.
+std::vector<std::string> local_screen_of(const std::string& art, const std::string& charset = "utf-8",
+                                         const std::string& terminal = "modern") {
+  const TempDir scratch;
+  const std::string command = std::string(ART_CALLER_PATH) + " '" + art + "' --charset " + charset + " --terminal " +
+                              terminal + " --wire " + scratch.file("wire") + " --screen " + scratch.file("screen") +
+                              " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   std::vector<std::string> rows;
-  std::istringstream text(slurp(screen));
+  std::istringstream text(scratch.read("screen"));
   for (std::string row; rows.size() < 25 && std::getline(text, row);) {
     for (size_t at; (at = row.find("\u00a0")) != std::string::npos;) row.replace(at, 2, " ");
     row.erase(row.find_last_not_of(' ') + 1);
@@ -197,13 +203,66 @@ TEST(TerminalProbe, ASilentCallerCostsOneTimeOutAndSeesOnlyBlanks) {
   EXPECT_EQ(caller.wait_exit(), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
   caller.read_until_gone(1000);
-  EXPECT_EQ(caller.received(), "\r\x1b[6n\r      \r\r\n\r\nChecking Jane Caller's Status.....Ok!")
+  EXPECT_EQ(caller.received(), "\x1b[6n\b\b\b\b    \b\b\b\b\r\n\r\nChecking Jane Caller's Status.....Ok!")
       << "the request, blanked, and nothing more of the probe";
   const std::vector<std::string> log = bbs.log_texts();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
     return line.find("Caller's character set CP437, PC terminal (default, the terminal did not answer, no ANSI)") !=
            std::string::npos;
   })) << ::testing::PrintToString(log);
+}
+
+// The BBS converts what the door sends for a UTF-8 caller, so the door's
+// probe finds a code page 437 terminal and the door takes it for a PC:
+// still, a clear puts the art in the top left corner, and the probe leaves
+// the BBS's screen as it was.
+TEST(ConvertingBbsCaller, SeesTheArtFromTheTopAndNothingOfTheProbe) {
+  ASSERT_TRUE(xterm_available()) << "node or @xterm/headless is missing: scripts/install-xterm installs them";
+  static const struct {
+    const char* name;
+    int record;
+    const char* art;  // a file of tests/data/art as the denial screen; null: the BBS's own
+    int errorlevel;
+  } cases[] = {
+      {"a caller let in", 1, nullptr, 0},
+      {"the denial box", 2, nullptr, 2},
+      {"art that clears the screen", 2, "wwiv/gfiles/lpsearch.ans", 2},
+      {"art placed by cursor moves", 2, "enigma/general/demo_ticker_status_bar.ans", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDirectory bbs;
+    bbs.set_caller_record(c.record);
+    bbs.set_line("DOOR.SYS", 1, "COM1:");
+    bbs.set_line("DOOR.SYS", 2, "38400");
+    bbs.set_line("DOOR.SYS", 5, "38400");
+    std::vector<std::string> expected = {"Main menu", "Starting the door...", "",
+                                         "Checking Jane Caller's Status.....Ok!"};
+    if (c.record == 2) {
+      expected = {"╔════════════════════════════════════════╗", "║  Calls from this number are refused.   ║",
+                  "╚════════════════════════════════════════╝"};
+    }
+    if (c.art) {
+      const std::string art = std::string(KESTRIX_TEST_DATA) + "/art/" + c.art;
+      bbs.write("NUMBER.ANS", slurp(art));
+      expected = local_screen_of(art, "cp437", "pc");
+      ASSERT_EQ(expected.size(), 25u);
+    }
+    expected.resize(25);
+    ConvertingBbs converting("Main menu\r\nStarting the door... ");
+    ASSERT_NE(converting.port(), 0) << converting.notes();
+    const DoorRun run = bbs.run({"KESTRIX_COM1=" + converting.line()});
+    EXPECT_EQ(run.exit_code, c.errorlevel) << run.output;
+    std::vector<std::string> screen = converting.screen();
+    ASSERT_EQ(screen.size(), 26u) << converting.notes();
+    screen.pop_back();  // the cursor
+    EXPECT_EQ(screen, expected);
+    const std::vector<std::string> log = bbs.log_texts();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("Caller's character set CP437, PC terminal (the terminal's answers, ANSI, 80x25 screen)") !=
+             std::string::npos;
+    })) << ::testing::PrintToString(log);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A real telnet client talks to the door over listen:127.0.0.1:PORT, as a
 // sysop trying a door would: the client runs in a tmux pane and shows what
-// the caller sees.
+// the caller sees. A client that answers nothing at all holds the door up
+// for about a second.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,6 +93,38 @@ TEST(ListenLine, WaitsABoundedTimeForItsCaller) {
   const DoorRun called = door.wait(30);
   close(caller);
   EXPECT_EQ(called.exit_code, 0) << called.output;
+}
+
+// Neither telnet's answers nor the terminal probe's come: the two wait
+// under one deadline, so the door's own text follows its first bytes after
+// about a second (two, when they waited in turn).
+TEST(TelnetCaller, ASilentClientHoldsTheDoorUpForAboutASecond) {
+  BbsDirectory bbs;
+  bbs.set_line("DOOR.SYS", 1, "COM1:");
+  bbs.set_line("DOOR.SYS", 2, "38400");
+  bbs.set_line("DOOR.SYS", 5, "38400");
+  const int port = free_port();
+  const auto door = bbs.start({"KESTRIX_COM1=listen:127.0.0.1:" + std::to_string(port)});
+  const int client = connect_to_local_port(port, 10000);
+  ASSERT_GE(client, 0);
+  using Clock = std::chrono::steady_clock;
+  std::string received;
+  Clock::time_point first_byte, checking;
+  const auto give_up = Clock::now() + std::chrono::seconds(15);
+  while (received.find("Checking") == std::string::npos && Clock::now() < give_up) {
+    pollfd ready{client, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(client, buffer, sizeof buffer);
+    if (got <= 0) break;
+    if (received.empty()) first_byte = Clock::now();
+    received.append(buffer, static_cast<size_t>(got));
+    checking = Clock::now();
+  }
+  close(client);
+  EXPECT_EQ(door->wait().exit_code, 0);
+  ASSERT_THAT(received, HasSubstr("Checking")) << "the door went on";
+  EXPECT_LT(checking - first_byte, std::chrono::milliseconds(1700)) << "one deadline, not two in turn";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The caller's character set and profile at session start: what each
 // source says and which wins, and the probe of a terminal that answers,
 // answers late, or never answers, through both serial drivers.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/base/library_state.h"
 #include "door/util/util.h"
@@ -20,21 +23,41 @@ namespace {
 using kernel_test::Driver;
 
 // A terminal at the far end of the line, as far as the probe can tell: it
-// keeps its cursor through CR, cursor moves and glyphs (UTF-8 characters
-// one cell each when it decodes UTF-8, every byte a cell when it does not)
-// and answers position requests, or keeps quiet.
+// keeps its cursor through CR, BS, cursor moves and glyphs (UTF-8
+// characters one cell each when it decodes UTF-8, every byte a cell when it
+// does not, as behind a BBS that converts the door's code page 437) and
+// answers position requests, at once or after a delay, or keeps quiet. For
+// a telnet line it plays the client's negotiation too: it settles at a
+// given moment, with a terminal type, or never.
 class ProbedTerminal : public host::fake::FakeLine {
  public:
+  bool ansi = true;  // false: it shows ESC and what follows as glyphs
   bool answers = true;
+  int64_t answer_delay_ms = 0;
   bool utf8 = true;
   int rows = 25, columns = 80;
   int row = 7, column = 12;
   std::string unanswered;  // the answers it held back while not answering
+  int64_t telnet_settles_at_ms = -1;  // -1: never
+  std::string terminal_type;
 
   size_t write(const uint8_t* data, size_t size) override {
     const size_t taken = FakeLine::write(data, size);
     for (size_t i = 0; i < taken; ++i) take(data[i]);
     return taken;
+  }
+  size_t read(uint8_t* buffer, size_t size) override {
+    const int64_t now = host::clock().now_ms();
+    while (!due_.empty() && due_.front().first <= now) {
+      feed(due_.front().second);
+      due_.erase(due_.begin());
+    }
+    host::CallerTerminal& line_says = host::caller_terminal();
+    if (telnet_settles_at_ms >= 0 && now >= telnet_settles_at_ms && !line_says.telnet_settled) {
+      line_says.telnet_settled = true;
+      kx_copy_text(line_says.terminal_type, terminal_type.c_str(), sizeof line_says.terminal_type);
+    }
+    return FakeLine::read(buffer, size);
   }
 
  private:
@@ -44,11 +67,13 @@ class ProbedTerminal : public host::fake::FakeLine {
       if (byte >= 0x40 && byte != '[') finish_sequence();
       return;
     }
-    if (byte == 0x1b) {
+    if (byte == 0x1b && ansi) {
       sequence_ = "\x1b";
     } else if (byte == '\r') {
       column = 1;
-    } else if (byte >= 0x20 && !(utf8 && (byte & 0xC0) == 0x80)) {
+    } else if (byte == '\b') {
+      column = std::max(column - 1, 1);
+    } else if ((byte >= 0x20 || byte == 0x1b) && !(utf8 && (byte & 0xC0) == 0x80)) {
       column = std::min(column + 1, columns);
     }
   }
@@ -57,10 +82,12 @@ class ProbedTerminal : public host::fake::FakeLine {
     int r = 0, c = 0;
     if (sequence_ == "\x1b[6n") {
       const std::string report = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
-      if (answers) {
-        feed(report);
-      } else {
+      if (!answers) {
         unanswered += report;
+      } else if (answer_delay_ms > 0) {
+        due_.emplace_back(host::clock().now_ms() + answer_delay_ms, report);
+      } else {
+        feed(report);
       }
     } else if (std::sscanf(sequence_.c_str(), "\x1b[%d;%dH", &r, &c) == 2) {
       row = std::min(r, rows);
@@ -70,6 +97,7 @@ class ProbedTerminal : public host::fake::FakeLine {
   }
 
   std::string sequence_;
+  std::vector<std::pair<int64_t, std::string>> due_;  // answers on their way
 };
 
 class TerminalSetup : public kernel_test::RemoteKernelTest {
@@ -122,16 +150,31 @@ class TerminalSetup : public kernel_test::RemoteKernelTest {
   std::unique_ptr<host::CallerLine> caller_line_;
 };
 
+// The probe starts where the BBS left the cursor and puts it back there,
+// with the test character erased, or tests at the line's start where the
+// character could wrap.
 TEST_P(TerminalSetup, ProbeOfATerminalThatAnswers) {
   static const struct {
     const char* name;
     bool utf8;
     int rows, columns;
+    int start_column;
     uint8_t charset, profile;
+    const char* sent;
+    int end_column;
   } cases[] = {
-      {"UTF-8 terminal", true, 25, 80, KX_CHARSET_UTF8, KX_PROFILE_MODERN},
-      {"UTF-8 terminal, large", true, 50, 132, KX_CHARSET_UTF8, KX_PROFILE_MODERN},
-      {"BBS terminal", false, 25, 80, KX_CHARSET_CP437, KX_PROFILE_PC},
+      {"UTF-8 terminal", true, 25, 80, 12, KX_CHARSET_UTF8, KX_PROFILE_MODERN,
+       "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;12H\x1b[K", 12},
+      {"UTF-8 terminal, large", true, 50, 132, 12, KX_CHARSET_UTF8, KX_PROFILE_MODERN,
+       "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;12H\x1b[K", 12},
+      {"BBS terminal, or one behind a converting BBS", false, 25, 80, 12, KX_CHARSET_CP437, KX_PROFILE_PC,
+       "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;12H\x1b[K", 12},
+      {"cursor at column 78", false, 25, 80, 78, KX_CHARSET_CP437, KX_PROFILE_PC,
+       "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;78H\x1b[K", 78},
+      {"cursor at column 79: tested from the line's start", false, 25, 80, 79, KX_CHARSET_CP437, KX_PROFILE_PC,
+       "\x1b[6n\r\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;1H\x1b[K", 1},
+      {"UTF-8 terminal, cursor at column 80", true, 25, 80, 80, KX_CHARSET_UTF8, KX_PROFILE_MODERN,
+       "\x1b[6n\r\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;1H\x1b[K", 1},
   };
   for (const auto& c : cases) {
     TearDown();
@@ -139,6 +182,7 @@ TEST_P(TerminalSetup, ProbeOfATerminalThatAnswers) {
     terminal().utf8 = c.utf8;
     terminal().rows = c.rows;
     terminal().columns = c.columns;
+    terminal().column = c.start_column;
     kx_control.caller_ansi = 0;
     terminal().feed("k");  // typed before the probe: it stays the door's
     kestrix::setup_caller_terminal();
@@ -147,9 +191,9 @@ TEST_P(TerminalSetup, ProbeOfATerminalThatAnswers) {
     EXPECT_EQ(kx_control.caller_ansi, 1) << c.name;
     EXPECT_EQ(kx_control.caller_screen_rows, c.rows) << c.name;
     EXPECT_EQ(kx_control.caller_screen_width, c.columns) << c.name;
-    EXPECT_EQ(sent(), "\r\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;1H\x1b[K")
-        << c.name << ": back where it began, the test character erased";
+    EXPECT_EQ(sent(), c.sent) << c.name;
     EXPECT_EQ(terminal().row, 7) << c.name;
+    EXPECT_EQ(terminal().column, c.end_column) << c.name;
     terminal().feed("ok");
     EXPECT_EQ(keys_read(), "kok") << c.name << ": no answer reaches the door";
     EXPECT_TRUE(noted(c.charset == KX_CHARSET_UTF8 ? "character set UTF-8" : "character set CP437"))
@@ -157,19 +201,35 @@ TEST_P(TerminalSetup, ProbeOfATerminalThatAnswers) {
   }
 }
 
+// One time-out, and blanks over the request for a terminal that showed it.
 TEST_P(TerminalSetup, ProbeOfATerminalThatNeverAnswers) {
-  terminal().answers = false;
-  kx_control.caller_ansi = 1;  // as the drop file said
-  const int64_t began = host::clock().now_ms();
-  kestrix::setup_caller_terminal();
-  const int64_t took = host::clock().now_ms() - began;
-  EXPECT_GE(took, kestrix::kProbeAnswerMs);
-  EXPECT_LT(took, kestrix::kProbeAnswerMs + 500) << "one time-out, no more";
-  EXPECT_EQ(kx_control.caller_charset, KX_CHARSET_CP437);
-  EXPECT_EQ(kx_control.terminal_profile, KX_PROFILE_PC);
-  EXPECT_EQ(kx_control.caller_ansi, 1) << "the drop file's word stands";
-  EXPECT_EQ(sent(), "\r\x1b[6n\r      \r") << "the request blanked, nothing else sent";
-  EXPECT_TRUE(noted("did not answer"));
+  static const struct {
+    const char* name;
+    bool ansi;
+  } cases[] = {
+      {"a terminal without ANSI", false},
+      {"an ANSI terminal that keeps quiet", true},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    terminal().ansi = c.ansi;
+    terminal().answers = false;
+    kx_control.caller_ansi = 1;  // as the drop file said
+    const int64_t began = host::clock().now_ms();
+    kestrix::setup_caller_terminal();
+    const int64_t took = host::clock().now_ms() - began;
+    EXPECT_GE(took, kestrix::kFirstAnswersMs) << c.name;
+    EXPECT_LE(took, kestrix::kFirstAnswersMs + 1) << c.name << ": one time-out, no more";
+    EXPECT_EQ(kx_control.caller_charset, KX_CHARSET_CP437) << c.name;
+    EXPECT_EQ(kx_control.terminal_profile, KX_PROFILE_PC) << c.name;
+    EXPECT_EQ(kx_control.caller_ansi, 1) << c.name << ": the drop file's word stands";
+    EXPECT_EQ(sent(), "\x1b[6n\b\b\b\b    \b\b\b\b") << c.name << ": the request blanked, nothing else sent";
+    EXPECT_TRUE(noted("did not answer")) << c.name;
+    if (!c.ansi) {
+      EXPECT_EQ(terminal().column, 12) << "the request blanked, the cursor where it was";
+    }
+  }
 
   // The answer comes after all: it is still no key.
   terminal().feed(terminal().unanswered + "y");
@@ -178,6 +238,54 @@ TEST_P(TerminalSetup, ProbeOfATerminalThatNeverAnswers) {
   host::idle().wait(kestrix::kLateAnswerMs);
   terminal().feed("\x1b[1;1R");
   EXPECT_EQ(keys_read(), "\x1b[1;1R");
+}
+
+// A telnet client's negotiation and the probe's first question wait side
+// by side: a client that answers neither costs one time-out, and one that
+// answers either is heard as before.
+TEST_P(TerminalSetup, TelnetAndTheProbeShareOneDeadline) {
+  static const struct {
+    const char* name;
+    int64_t settles_at_ms;  // -1: the client never answers telnet
+    const char* terminal_type;
+    bool answers;
+    int64_t answer_delay_ms;
+    uint8_t charset;
+    const char* chosen_by;
+    int64_t longest_ms;
+    const char* sent;
+  } cases[] = {
+      {"a silent client", -1, "", false, 0, KX_CHARSET_CP437, "did not answer", kestrix::kFirstAnswersMs,
+       "\x1b[6n\b\b\b\b    \b\b\b\b"},
+      {"a telnet client whose terminal answers", 300, "", true, 200, KX_CHARSET_UTF8, "the terminal's answers",
+       kestrix::kFirstAnswersMs, "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;12H\x1b[K"},
+      {"a slow link: each answer takes most of a second", 900, "", true, 950, KX_CHARSET_UTF8,
+       "the terminal's answers", 3 * 950, "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;12H\x1b[K"},
+      {"a client that answers telnet only", 300, "", false, 0, KX_CHARSET_CP437, "did not answer",
+       kestrix::kFirstAnswersMs, "\x1b[6n\b\b\b\b    \b\b\b\b"},
+      {"a terminal that answers the probe only", -1, "", true, 0, KX_CHARSET_UTF8, "the terminal's answers",
+       kestrix::kFirstAnswersMs, "\x1b[6n\xc3\xa9\x1b[6n\x1b[999;999H\x1b[6n\x1b[7;12H\x1b[K"},
+      {"a terminal type that settles it", 300, "xterm-256color", true, 0, KX_CHARSET_UTF8, "the terminal type",
+       kestrix::kFirstAnswersMs, "\x1b[6n"},
+      {"a terminal type whose terminal keeps quiet", 300, "syncterm", false, 0, KX_CHARSET_CP437,
+       "the terminal type", kestrix::kFirstAnswersMs, "\x1b[6n\b\b\b\b    \b\b\b\b"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    host::caller_terminal().telnet = true;
+    terminal().telnet_settles_at_ms = c.settles_at_ms < 0 ? -1 : host::clock().now_ms() + c.settles_at_ms;
+    terminal().terminal_type = c.terminal_type;
+    terminal().answers = c.answers;
+    terminal().answer_delay_ms = c.answer_delay_ms;
+    const int64_t began = host::clock().now_ms();
+    kestrix::setup_caller_terminal();
+    const int64_t took = host::clock().now_ms() - began;
+    EXPECT_LE(took, c.longest_ms + 10) << c.name;  // a few milliseconds for the drivers to hand bytes on
+    EXPECT_EQ(kx_control.caller_charset, c.charset) << c.name;
+    EXPECT_TRUE(noted(c.chosen_by)) << c.name;
+    EXPECT_EQ(sent(), c.sent) << c.name;
+  }
 }
 
 TEST_P(TerminalSetup, WhoChoosesTheCharacterSet) {
