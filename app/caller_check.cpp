@@ -25,6 +25,9 @@ constexpr int kRetrySeconds = 30;
 constexpr uint32_t kRetryPauseMs = 100;
 constexpr const char kProgramName[] = "Tarnwell v1.00";
 constexpr uint8_t kCouldNotCheck = 1;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
 
 struct SettingKey {
   const char* keyword;
@@ -63,13 +66,34 @@ void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
   kx_close_session(errorlevel, 1);
 }
 
+const char* unreadable_because(const char* path, int error) {
+  if (kx_file_busy(error)) return "the BBS kept it locked for 30 seconds";
+  if (error == kFileNotFound || error == kPathNotFound) {
+    return kestrix::file_access_test(path, 0) == 0 ? "it is not a plain file (a FIFO or a device)"
+                                                    : "it does not exist";
+  }
+  if (error == kAccessDenied) return "it is a directory or may not be read";
+  return "the system refused it";
+}
+
+// A list that cannot be read checks nothing, and the sysop hears of it.
+void say_unreadable(const char* key, const char* path, int error) {
+  char text[kSettingSize + 160];
+  std::snprintf(text, sizeof text, "%s list %s cannot be read: %s; nothing is checked against it", key, path,
+                unreadable_because(path, error));
+  kx_note_problem(text);
+}
+
 // One list against each of the caller's values for it, by the values'
 // rule; the first match ends the session.
-void check_list(const char* list_path, const std::vector<const char*>& values, EntryRule rule,
+void check_list(const char* key, const char* list_path, const std::vector<const char*>& values, EntryRule rule,
                 const char* display_file, const char* log_text, uint8_t errorlevel) {
   for (const char* value : values) {
     kx_file* list = nullptr;
-    if (open_beside_config(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT) != 0) return;
+    if (const int error = open_beside_config(&list, list_path, KX_FILE_TEXT, KX_SHARE_COMPAT); error != 0) {
+      if (list_path[0] != '\0') say_unreadable(key, list_path, error);
+      return;
+    }
     // The kernel step runs between buffers, so a hang-up, the sysop's keys
     // or the caller's time running out are seen on a huge list.
     const bool held = list_holds(list, WantedField(rule, value), kx_poll);
@@ -94,13 +118,39 @@ CallerFields caller_fields() {
   return fields;
 }
 
-void take_caller_data(const char* value) {
-  settings.caller_data = entries_match(value, "DROPFILE") ? CallerData::kDropFile : CallerData::kUserFile;
+void say_unusable(const char* keyword, const char* value, const char* instead) {
+  char text[kSettingSize + 160];
+  std::snprintf(text, sizeof text, "configuration: %s %.120s cannot be used; %s", keyword, value, instead);
+  kx_note_problem(text);
 }
 
+// A misspelt value must not quietly mean the other source: it is said, and
+// the user file (the default) is used.
+void take_caller_data(const char* value) {
+  if (entries_match(value, "DROPFILE")) {
+    settings.caller_data = CallerData::kDropFile;
+    return;
+  }
+  settings.caller_data = CallerData::kUserFile;
+  if (!entries_match(value, "USERFILE")) {
+    say_unusable("CALLERDATA", value, "it is USERFILE or DROPFILE; the user file is used");
+  }
+}
+
+// Whole seconds, at most kMostDenialWaitSeconds; anything else is said.
 void take_denial_wait(const char* value) {
-  const long seconds = std::strtol(value, nullptr, 10);
-  settings.denial_wait_seconds = static_cast<int>(seconds < 0 ? 0 : seconds > kMostDenialWaitSeconds ? kMostDenialWaitSeconds : seconds);
+  char* end = nullptr;
+  const long seconds = std::strtol(value, &end, 10);
+  const bool number = end != value && *end == '\0' && seconds >= 0;
+  if (!number) {
+    say_unusable("DENIALWAIT", value, "it is a number of seconds; the door does not wait");
+    settings.denial_wait_seconds = 0;
+    return;
+  }
+  if (seconds > kMostDenialWaitSeconds) {
+    say_unusable("DENIALWAIT", value, "it is at most 60 seconds; the door waits 60");
+  }
+  settings.denial_wait_seconds = static_cast<int>(seconds > kMostDenialWaitSeconds ? kMostDenialWaitSeconds : seconds);
 }
 
 // Help and version answer on standard output and end the run; a bad
@@ -203,11 +253,11 @@ void run_caller_check(int argc, char** argv) {
   }
   const CallerFields fields = caller_fields();
   kx_print_formatted("\r\n\r\nChecking %s's Status.....", fields.shown_name);
-  check_list(settings.phone_list_path, fields.phones, fields.phone_rule, "NUMBER",
+  check_list("PHONENUMBERS", settings.phone_list_path, fields.phones, fields.phone_rule, "NUMBER",
              "**** User denied access due to phone number ****", 2);
-  check_list(settings.birthday_list_path, fields.birth_dates, fields.date_rule, "BIRTHDAY",
+  check_list("BIRTHDAYS", settings.birthday_list_path, fields.birth_dates, fields.date_rule, "BIRTHDAY",
              "**** User denied access due to birthdate ****", 3);
-  check_list(settings.name_list_path, fields.names, fields.name_rule, "NAME",
+  check_list("USERNAMES", settings.name_list_path, fields.names, fields.name_rule, "NAME",
              "**** User denied access due to user name ****", 4);
 
   kx_print_formatted("Ok!");

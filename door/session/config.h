@@ -19,6 +19,15 @@ uint16_t config_hex(const char* text);
 bool config_flag(const char* text);
 // Up to three numbers; returns how many were read and advances *cursor.
 int config_times(const char** cursor, uint16_t numbers[3]);
+// A whole value that is a decimal number no larger than `most` (blanks
+// around it allowed) into *number; false for anything else.
+bool config_strict_number(const char* text, uint32_t most, uint32_t* number);
+// A whole value that says on (empty, 1, on, yes, true) or off (0, off, no,
+// false), without regard to case, into *on; false for anything else.
+bool config_on_off(const char* text, bool* on);
+// Says that a key's value could not be used and what the door does
+// instead, as a problem for the sysop (host/notes.h).
+void config_value_problem(const char* keyword, const char* value, const char* instead);
 
 // Values the configuration gave that session start and the drop-file step
 // use: null when the key was not given.

@@ -5,7 +5,8 @@
 //
 //   CriticalErrorlevel n   the exit code of a start-up error the door cannot
 //                          get past (critical_errorlevel)
-//   LogNodeNumber          each log line names its node, for shared logs
+//   LogNodeNumber [on|off] each log line names its node, for shared logs
+//                          (the key alone is on)
 //   CallerCharset name     the caller's character set: CP437, UTF-8, Detect
 //                          or Auto (caller_terminal.h)
 //   TerminalProfile name   the caller's terminal: PC, Modern or Auto
@@ -13,6 +14,7 @@
 //                          console (console_socket)
 //
 // Offers: apply_extra_keyword.
+#include <cstdio>
 #include <cstring>
 
 #include "door/base/library_state.h"
@@ -25,9 +27,37 @@
 namespace kestrix {
 namespace {
 
-// A name the door does not know leaves the choice to the door, as no key.
-void take_known(uint8_t value, uint8_t* field) {
-  if (value != 0xFF) *field = value;
+// A name the door does not know leaves the choice to the door, as no key,
+// and is said.
+void take_known(const char* keyword, const char* value, uint8_t known, uint8_t* field) {
+  if (known != 0xFF) {
+    *field = known;
+    return;
+  }
+  config_value_problem(keyword, value, "the door chooses by itself");
+}
+
+// An exit code is 0 to 255; another value keeps the one the application set.
+void take_critical_errorlevel(const char* value) {
+  uint32_t level = 0;
+  if (config_strict_number(value, 255, &level)) {
+    kx_control.critical_errorlevel = static_cast<uint8_t>(level);
+    return;
+  }
+  char instead[80];
+  std::snprintf(instead, sizeof instead, "an exit code is 0 to 255, so start-up errors still exit with %u",
+                static_cast<unsigned>(kx_control.critical_errorlevel));
+  config_value_problem("CriticalErrorlevel", value, instead);
+}
+
+// The key alone, or on, yes, 1: each line names its node; off, no, 0: not.
+void take_log_node_number(const char* value) {
+  bool on = true;
+  if (!config_on_off(value, &on)) {
+    config_value_problem("LogNodeNumber", value, "it is on or off; each log line names its node");
+    on = true;
+  }
+  log_node_numbers = on ? 1 : 0;
 }
 
 struct extra_keyword {
@@ -36,12 +66,16 @@ struct extra_keyword {
 };
 
 constexpr extra_keyword kExtraKeywords[] = {
-    {"CRITICALERRORLEVEL",
-     [](const char* value) { kx_control.critical_errorlevel = static_cast<uint8_t>(config_number(value)); }},
-    {"LOGNODENUMBER", [](const char*) { log_node_numbers = 1; }},
-    {"CALLERCHARSET", [](const char* value) { take_known(kx_charset_named(value), &kx_control.caller_charset); }},
+    {"CRITICALERRORLEVEL", take_critical_errorlevel},
+    {"LOGNODENUMBER", take_log_node_number},
+    {"CALLERCHARSET",
+     [](const char* value) {
+       take_known("CallerCharset", value, kx_charset_named(value), &kx_control.caller_charset);
+     }},
     {"TERMINALPROFILE",
-     [](const char* value) { take_known(kx_profile_named(value), &kx_control.terminal_profile); }},
+     [](const char* value) {
+       take_known("TerminalProfile", value, kx_profile_named(value), &kx_control.terminal_profile);
+     }},
     {"CONSOLESOCKET",
      [](const char* value) { kx_copy_text(kx_control.console_socket, value, sizeof kx_control.console_socket); }},
 };

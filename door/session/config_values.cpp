@@ -6,11 +6,21 @@
 // digits too long for the width wraps instead of overflowing; callers keep
 // the 8, 16 or 32 bits their field has.
 //
-// Offers: config_number, config_hex, config_flag, config_times.
+// The newer keys that must not quietly mean something else ("LogNodeNumber
+// off", an exit code of 300) read their values strictly instead, and a
+// value they cannot use is said to the sysop.
+//
+// Offers: config_number, config_hex, config_flag, config_times,
+// config_strict_number, config_on_off, config_value_problem.
+#include <strings.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/session/config.h"
+#include "host/notes.h"
 
 namespace kestrix {
 namespace {
@@ -74,6 +84,45 @@ int config_times(const char** cursor, uint16_t numbers[3]) {
   }
   *cursor = at;
   return count;
+}
+
+bool config_strict_number(const char* text, uint32_t most, uint32_t* number) {
+  while (is_blank(*text)) ++text;
+  if (!is_digit(*text)) return false;
+  uint64_t value = 0;
+  for (; is_digit(*text); ++text) {
+    value = value * 10u + static_cast<unsigned>(*text - '0');
+    if (value > most) return false;
+  }
+  while (is_blank(*text)) ++text;
+  if (*text != '\0') return false;
+  *number = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool config_on_off(const char* text, bool* on) {
+  static const struct {
+    const char* word;
+    bool on;
+  } kWords[] = {{"", true},     {"1", true},   {"ON", true},  {"YES", true},  {"TRUE", true},
+                {"0", false},   {"OFF", false}, {"NO", false}, {"FALSE", false}};
+  std::string word(text);
+  while (!word.empty() && is_blank(word.back())) word.pop_back();
+  const size_t start = word.find_first_not_of(" \t");
+  word = start == std::string::npos ? std::string() : word.substr(start);
+  for (const auto& known : kWords) {
+    if (strcasecmp(word.c_str(), known.word) == 0) {
+      *on = known.on;
+      return true;
+    }
+  }
+  return false;
+}
+
+void config_value_problem(const char* keyword, const char* value, const char* instead) {
+  char text[400];
+  std::snprintf(text, sizeof text, "configuration: %s %.120s cannot be used; %s", keyword, value, instead);
+  host::problem(text);
 }
 
 }  // namespace kestrix

@@ -21,7 +21,8 @@
 // ESC [ 2J would otherwise run in the sysop's tail -f. Only texts 5, 11 and
 // 12 are formats, of the errorlevel, the caller's name and the chat reason.
 //
-// Offers: kx_log_start, kx_log_line, kx_log_event, kx_log_stop, and
+// Offers: kx_log_start, kx_log_line, kx_log_event, kx_log_stop,
+// kx_note_problem, and
 // log_line_anyway for start-up errors and endings.
 #include "door/session/log.h"
 
@@ -236,6 +237,10 @@ void kx_log_stop(uint8_t errorlevel) {
   log_close_hook = nullptr;
   host::set_note_log(nullptr);
   open_failure_said = false;
+}
+
+void kx_note_problem(const char* text) {
+  if (text != nullptr) host::problem(text);
 }
 
 namespace kestrix {

@@ -4,7 +4,8 @@
 // reaches it.
 #pragma once
 
-#include "kestrix/session.h"  // kx_log_start, kx_log_line, kx_log_event, kx_log_stop
+#include "kestrix/session.h"  // kx_log_start, kx_log_line, kx_log_event, kx_log_stop,
+                               // kx_note_problem
 
 namespace kestrix {
 // A line that must reach the log whether the application opened it or not

@@ -49,6 +49,12 @@ bool kx_log_start(void);
 bool kx_log_line(const char* text);
 bool kx_log_event(int index);
 void kx_log_stop(uint8_t errorlevel);
+// Says a problem the sysop must fix (a list that cannot be read, a key
+// value that cannot be used): into the log (kept until it opens), and on
+// standard error when the door is tried in a terminal, or when the log
+// cannot hold it; never on a remote session's standard error otherwise,
+// since a BBS may show that to the caller.
+void kx_note_problem(const char* text);
 
 // KX_CHARSET_* for a name ("CP437", "IBM437", "UTF-8", "Detect", "Auto", in
 // any case); 0xFF for a name it does not know.

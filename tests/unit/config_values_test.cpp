@@ -99,3 +99,43 @@ TEST(ConfigTimes, SecondCallReadsTheNextTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The strict readers of the keys that must not quietly mean something
+// else: a value is taken whole or not at all.
+TEST(ConfigStrictValues, TakeWholeValuesOnly) {
+  static const struct {
+    const char* text;
+    bool read;
+    uint32_t number;
+  } numbers[] = {
+      {"9", true, 9},       {" 255 ", true, 255},  {"0", true, 0},         {"256", false, 0},
+      {"300", false, 0},    {"-1", false, 0},      {"4x", false, 0},       {"", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const auto& c : numbers) {
+    uint32_t number = 12345;
+    EXPECT_EQ(kestrix::config_strict_number(c.text, 255, &number), c.read) << '"' << c.text << '"';
+    const uint32_t expected = c.read ? c.number : 12345u;  // a refused value leaves it alone
+    EXPECT_EQ(number, expected) << '"' << c.text << '"';
+  }
+  static const struct {
+    const char* text;
+    bool read;
+    bool on;
+  } words[] = {
+      {"", true, true},     {"on", true, true},    {" Yes ", true, true},  {"1", true, true},
+      {"TRUE", true, true}, {"off", true, false},  {"No", true, false},    {"0", true, false},
+      {"false", true, false}, {"maybe", false, false}, {"offf", false, false},
+  };
+  for (const auto& c : words) {
+    bool on = false;
+    EXPECT_EQ(kestrix::config_on_off(c.text, &on), c.read) << '"' << c.text << '"';
+    if (c.read) {
+      EXPECT_EQ(on, c.on) << '"' << c.text << '"';
+    }
+  }
+}
+
+}  // namespace
