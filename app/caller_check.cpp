@@ -66,11 +66,18 @@ void deny(const char* display_file, const char* log_text, uint8_t errorlevel) {
   kx_close_session(errorlevel, 1);
 }
 
+// Whether a directory entry has the name, whatever it is.
+bool something_named(const char* path) {
+  dir_info* scan = nullptr;
+  if (kx_scan_begin(path, 0, &scan) != KX_SCAN_OK) return false;
+  kx_scan_end(scan);
+  return true;
+}
+
 const char* unreadable_because(const char* path, int error) {
   if (kx_file_busy(error)) return "the BBS kept it locked for 30 seconds";
   if (error == kFileNotFound || error == kPathNotFound) {
-    return kestrix::file_access_test(path, 0) == 0 ? "it is not a plain file (a FIFO or a device)"
-                                                    : "it does not exist";
+    return something_named(path) ? "it is not a plain file (a FIFO or a device)" : "it does not exist";
   }
   if (error == kAccessDenied) return "it is a directory or may not be read";
   return "the system refused it";
