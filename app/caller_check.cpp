@@ -195,6 +195,7 @@ void apply_launch_options(const LaunchOptions& options) {
   kx_copy_text(config_file_buffer, config, sizeof config_file_buffer);
   kx_copy_text(kx_control.launch_dropfile, options.dropfile.c_str(), sizeof kx_control.launch_dropfile);
   kx_copy_text(kx_control.launch_line, options.line.c_str(), sizeof kx_control.launch_line);
+  kx_control.launch_line_socket = options.line_is_socket ? 1 : 0;
   kx_control.launch_node = static_cast<uint16_t>(options.node);
   kx_control.launch_charset = options.charset;
   kx_control.launch_profile = options.profile;

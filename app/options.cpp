@@ -203,6 +203,7 @@ bool settle_line(Parsing& p) {
   if (p.socket >= 0) {
     if (!p.options.line.empty()) return fail(p, "Give the caller's line either by --socket or by --line, not both.");
     p.options.line = "fd:" + std::to_string(p.socket) + (p.socket_telnet ? ",telnet" : "");
+    p.options.line_is_socket = true;
   }
   // A named line makes the session remote: with --local as well, one of the
   // two is a mistake, and guessing which could put the caller at the console.

@@ -23,6 +23,7 @@ struct LaunchOptions {
   std::string dropfile;     // a drop file or the directory to look in first
   long node = 0;            // 0 = not given
   std::string line;         // the caller's line as KESTRIX_COM<n> names one
+  bool line_is_socket = false;  // the line is -s's descriptor, which must be a socket
   bool local = false;
   uint8_t charset = 0;      // KX_CHARSET_*; 0 (AUTO) = not given
   uint8_t profile = 0;      // KX_PROFILE_*; 0 (AUTO) = not given

@@ -120,6 +120,9 @@ std::string line_for_com_port(int port);
 // BBS that shares none writes -1 or 0, or a number the door never got.
 enum class HandleKind : uint8_t { kSocket, kTerminal };
 bool inherited_handle_usable(int fd, HandleKind kind);
+// What a descriptor is, for a message: "a socket", "a terminal", "a pipe",
+// "a file", "a device" or "not open".
+const char* descriptor_kind(int fd);
 
 // Whether the door's standard error reaches the caller through `line` (a
 // BBS that starts the door on a pty often gives it the pty as all three

@@ -25,7 +25,7 @@ log_close_fn log_close_hook = nullptr;
 uint32_t locked_rate = kNoLockedRate;
 uint8_t port_override = kNoPortOverride;
 
-int16_t node_from_config = kNoConfigNode;
+int32_t node_from_config = kNoConfigNode;
 char start_dir[kStartDirSize] = {};
 uint8_t config_file_read = 0;
 uint8_t log_node_numbers = 0;

@@ -99,9 +99,10 @@ extern uint8_t port_override;
 
 // --- Configuration ---
 
-constexpr int16_t kNoConfigNode = -1;
-// Node number from the configuration; initially kNoConfigNode.
-extern int16_t node_from_config;
+constexpr int32_t kNoConfigNode = -1;
+// Node number from the configuration, kept whole so that one past 65535 is
+// refused, not cut; initially kNoConfigNode.
+extern int32_t node_from_config;
 // The configuration file was found and read (the reader sets it); only then
 // does a start-up error go to the log the configuration names.
 extern uint8_t config_file_read;

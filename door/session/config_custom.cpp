@@ -10,6 +10,7 @@
 //
 // Offers: custom_file, find_custom_drop_file, open_custom_drop_file,
 // take_custom_line.
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -128,7 +129,10 @@ void screen_clearing(const char* line) {
   }
 }
 
-void node(const char* line) { node_from_config = static_cast<int16_t>(static_cast<uint16_t>(config_number(line))); }
+void node(const char* line) {
+  const uint32_t node = config_number(line);
+  node_from_config = node > INT32_MAX ? INT32_MAX : static_cast<int32_t>(node);
+}
 
 constexpr kx_control_record& k = kx_control;
 

@@ -10,6 +10,7 @@
 // (79) that does not fit refuses the start with a message that says so.
 //
 // Offers: apply_config_keyword.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -69,7 +70,8 @@ constexpr keyword_entry act(keyword_action action) { return {.form = value_form:
 // --- Actions ---
 
 void set_node(int, const char* value) {
-  node_from_config = static_cast<int16_t>(static_cast<uint16_t>(config_number(value)));
+  const uint32_t node = config_number(value);
+  node_from_config = node > INT32_MAX ? INT32_MAX : static_cast<int32_t>(node);
 }
 
 // A trailing backslash goes, except in a drive root ("C:\") or a value of

@@ -36,6 +36,13 @@ bool node_dorinfo_other_name(uint16_t node, char* name);
 // one (it beats the configuration's "BBSDir"), else dropfile_dir; either may
 // name the file itself or the directory searched first.
 const char* drop_file_place();
+// The launch path names the drop file's directory: the search goes no
+// further.
+bool launch_names_the_drop_directory();
+
+// The environment variables whose values are searched as directories,
+// after drop_file_place() and the current directory.
+inline constexpr const char* kDropDirectoryVariables[] = {"RA", "QUICK", "PCB", "BBS"};
 
 // Index into `names` of the file chosen, or -1. `path` has room for
 // kFoundPathSize bytes; `dir` (may be null) receives the directory.

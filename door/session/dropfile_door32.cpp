@@ -45,7 +45,7 @@ struct Door32 {
   uint16_t security = 0;
   int16_t minutes = 0;
   long emulation = 0;
-  uint16_t node = 0;
+  char node[16] = {};  // line 11 as written, taken once the file is whole
 };
 
 // A whole number with the blanks some BBSes pad it with; false for anything
@@ -108,7 +108,7 @@ bool read_door32(host::Stream& file, Door32& d) {
   if (!next()) return false;
   d.emulation = number16(line);
   if (!next()) return false;
-  d.node = static_cast<uint16_t>(number16(line));
+  take_text(d.node, line, sizeof d.node - 1);
   return true;
 }
 
@@ -134,7 +134,7 @@ bool load_door32_sys(host::Stream& file) {
   kx_control.caller_security = d.security;
   kx_control.caller_minutes_left = d.minutes;
   take_emulation(d.emulation);
-  if (d.node != 0) kx_control.node_number = d.node;
+  if (number32(d.node) != 0) take_node(d.node, 11);
   return true;
 }
 

@@ -65,7 +65,7 @@ uint16_t unsigned16(const char* line) { return static_cast<uint16_t>(number16(li
 constexpr LineRule kLines2To23[] = {
     {kRateSlot, nullptr},                                                        // 2
     {1, nullptr},                                                                // 3
-    {kNoSlot, [](char* l) { kx_control.node_number = unsigned16(l); }},          // 4
+    {kNoSlot, [](char* l) { take_node(l, 4); }},                                 // 4
     {kNoSlot, take_dte_line},                                                    // 5
     {3, nullptr},                                                                // 6
     {4, nullptr},                                                                // 7
@@ -156,6 +156,7 @@ size_t count_lines_up_to(host::Stream& file, size_t most) {
   size_t count = 0;
   while (count < most && read_whole_line(file, line, kScratchLimit)) ++count;
   file.seek(0, host::SeekFrom::kStart);
+  file_ends_after(0);
   return count;
 }
 
@@ -185,7 +186,10 @@ bool load_door_sys(host::Stream& file) {
   if (!read_whole_line(file, first, kScratchLimit)) return false;
   if (lines >= kComPortFormLines) return read_com_port_form(file, first);
   // A COM-port form cut short is a broken file, not a short one.
-  if (is_com_port_line(first)) return false;
+  if (is_com_port_line(first)) {
+    file_ends_after(static_cast<int>(lines));
+    return false;
+  }
   kx_control.dropfile_kind = kDropDoorSysShort;
   take_name(kx_control.caller_name, first, 35);
   return read_lines(file, kShortLines2To5, RulesEnd::kRequired) == RulesResult::kAllRead;

@@ -2,6 +2,7 @@
 // dropfile_lines.h).
 #include "door/session/dropfile_lines.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "door/base/library_state.h"
@@ -11,6 +12,40 @@
 #include "kestrix/control.h"
 
 namespace kestrix::dropfile_lines {
+
+namespace {
+
+LinesRead reading;
+char refused[160];
+
+}  // namespace
+
+void start_reading() {
+  reading = LinesRead{};
+  refused[0] = '\0';
+}
+
+LinesRead lines_read() { return reading; }
+
+void file_ends_after(int lines) { reading = LinesRead{lines, lines > 0}; }
+
+void refuse_line(int line, const char* reason) {
+  if (refused[0] == '\0') std::snprintf(refused, sizeof refused, "line %d %s", line, reason);
+}
+
+const char* refusal() { return refused; }
+
+void take_node(const char* text, int line) {
+  const uint32_t node = number32(text);
+  if (node > 0xFFFF) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "gives node %ld, and the door keeps nodes 1 to 65535",
+                  static_cast<long>(static_cast<int32_t>(node)));
+    refuse_line(line, reason);
+    return;
+  }
+  kx_control.node_number = static_cast<uint16_t>(node);
+}
 
 bool read_whole_line(host::Stream& file, char* buffer, size_t size) {
   KX_ASSERT("dropfile", size > 1);
@@ -25,6 +60,8 @@ bool read_whole_line(host::Stream& file, char* buffer, size_t size) {
     if (c == '\n') break;
   }
   buffer[stored] = '\0';
+  if (any) ++reading.count;
+  reading.ended = !any;
   return any;
 }
 

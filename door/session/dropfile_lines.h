@@ -14,7 +14,8 @@
 //   read_whole_line, keep_in_slot, number16, number32, minutes_left_from,
 //   minutes_left_from_seconds, clamp_minutes_left, take_caller_record, strip_line_feed,
 //   take_text, take_name, upper_case, begins_with_upper, port_from_com_line,
-//   LineRule, RulesEnd, read_lines
+//   LineRule, RulesEnd, read_lines,
+//   start_reading, lines_read, refuse_line, refusal, take_node
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,30 @@ constexpr size_t kSlotLimit = 80;
 // line and any NUL byte. False at the end of the file, with the buffer
 // empty, so no byte of an earlier line is ever taken again.
 bool read_whole_line(host::Stream& file, char* buffer, size_t size);
+
+// Where a reader stopped, for the message that names a damaged file's
+// line: the lines read since start_reading(), and whether the last read
+// found the end of the file instead of a line.
+struct LinesRead {
+  int count = 0;
+  bool ended = false;
+};
+void start_reading();
+LinesRead lines_read();
+// For a reader that looked ahead: the file holds only `lines` lines, or
+// the count starts again after going back to its start.
+void file_ends_after(int lines);
+
+// A value the door cannot keep (a node past 65535): the reader goes on,
+// and the drop-file step refuses the file with this reason. Empty when
+// there is none since start_reading().
+void refuse_line(int line, const char* reason);
+const char* refusal();
+
+// The node on line `line`, kept whole or refused: node_number holds 16
+// bits, and a node cut to them would take another node's place (its
+// console socket, its DORINFO file).
+void take_node(const char* text, int line);
 
 // Keeps `line` in saved-line slot `slot` exactly as read when it fits;
 // a longer line keeps its first 78 characters and a line feed, so that the

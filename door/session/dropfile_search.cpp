@@ -22,9 +22,6 @@
 namespace kestrix {
 namespace {
 
-// The environment variables whose values are searched as directories.
-constexpr const char* kDirectoryVariables[] = {"RA", "QUICK", "PCB", "BBS"};
-
 // The node's own DORINFO file is index 1, DORINFO1.DEF index 2.
 constexpr int kNodeDorinfoIndex = 1;
 constexpr int kDorinfo1Index = 2;
@@ -118,6 +115,8 @@ const char* drop_file_place() {
   return kx_control.launch_dropfile[0] != '\0' ? kx_control.launch_dropfile : kx_control.dropfile_dir;
 }
 
+bool launch_names_the_drop_directory() { return kx_control.launch_dropfile[0] != '\0'; }
+
 int locate_drop_file(const char* const* names, int count, char* path, char* dir, const DropSearchExtras* extras) {
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
@@ -125,10 +124,12 @@ int locate_drop_file(const char* const* names, int count, char* path, char* dir,
     char configured[kFoundPathSize];
     kx_copy_text(configured, place, sizeof configured);
     const int index = try_directory(names, count, path, dir, configured, extras);
-    if (index >= 0) return index;
+    // The directory the BBS named at launch is where this call's drop file
+    // is: the current directory may hold an earlier caller's.
+    if (index >= 0 || launch_names_the_drop_directory()) return index;
   }
   if (const int index = try_directory(names, count, path, dir, ".\\", extras); index >= 0) return index;
-  for (const char* variable : kDirectoryVariables) {
+  for (const char* variable : kDropDirectoryVariables) {
     const char* value = host::process().get_env(variable);
     // An empty value names no directory of its own; it would only search
     // the current directory again.

@@ -53,7 +53,7 @@ constexpr LineRule kSfdoorsLines[] = {
     {kNoSlot, [](char* l) { kx_control.error_free_connection = is_true(l) ? 1 : 0; }},         // 21
     {kNoSlot, [](char* l) { kx_control.caller_message_area = static_cast<uint16_t>(number16(l)); }},  // 22
     {kNoSlot, [](char* l) { kx_control.caller_file_area = static_cast<uint16_t>(number16(l)); }},     // 23
-    {kNoSlot, [](char* l) { kx_control.node_number = static_cast<uint16_t>(number16(l)); }},   // 24
+    {kNoSlot, [](char* l) { take_node(l, 24); }},                                              // 24
     {10, nullptr},                                                                              // 25
     {11, nullptr},                                                                              // 26
     {12, nullptr},                                                                              // 27

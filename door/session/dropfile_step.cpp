@@ -2,18 +2,23 @@
 // the BBS names one, else the file that the launch path or dropfile_dir
 // names, else the search), read it, and when that fails give
 // the application's hook a chance, fall back to a local session, or stop
-// with the fatal start-up error.
+// with the fatal start-up error. The error says what the sysop must put
+// right: the file and the line that could not be read, or the directories
+// searched when there was none.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/base/fatal.h"
 #include "door/base/library_state.h"
 #include "door/plat/plat.h"
 #include "door/session/config.h"
 #include "door/session/dropfile.h"
+#include "door/session/dropfile_lines.h"
 #include "door/session/exitinfo.h"
 #include "door/util/util.h"
 #include "host/notes.h"
+#include "host/files.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "host/stream.h"
@@ -39,6 +44,9 @@ constexpr char kBbsdevName[] = "BBSDEV.DRP";
 constexpr char kBbsdevVariable[] = "BBSDEV_DRP";
 
 constexpr char kDorinfoPrefix[] = "DORINFO";
+
+// A start-up error's text, within what the fatal path prints whole.
+constexpr size_t kFailureSize = 560;
 constexpr size_t kDorinfoNameLength = 12;  // "DORINFOx.DEF"
 
 // Readers by table index; EXITINFO.BBS (index 0) is read differently.
@@ -124,11 +132,70 @@ bool read_exitinfo_and_dorinfo() {
 
 bool read_by_index(int index) {
   if (index < 0 || index >= kNameCount) return false;
+  dropfile_lines::start_reading();
   if (index == kExitinfoIndex) return read_exitinfo_and_dorinfo();
   host::Stream file;
   if (file.open(found_drop_file, host::StreamOpen::kRead, host::StreamMode::kText) != 0) return false;
   if (index == kNodeDorinfoIndex || index == kDorinfo1Index) kx_control.dropfile_kind = kDropDorinfo;
-  return kReaders[index](file);
+  return kReaders[index](file) && dropfile_lines::refusal()[0] == '\0';
+}
+
+// A launch path that is a file the door cannot read as any drop file would
+// otherwise be searched as a directory, and the search would go on to the
+// current directory, where an earlier caller's file may lie.
+void refuse_unknown_named_file() {
+  const char* path = kx_control.launch_dropfile;
+  uint16_t attributes = 0;
+  if (path[0] == '\0' || host::files().get_attributes(path, &attributes) != host::kDosOk) return;
+  if (attributes & host::kAttrDirectory) return;
+  char message[kFailureSize];
+  std::snprintf(message, sizeof message,
+                "-d names %s, which is no drop file the door reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, "
+                "CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS, BBSDEV.DRP) nor a directory.\n",
+                path);
+  fatal_start_error(message);
+}
+
+// Where the search looked, for the error that found nothing there.
+void describe_search(char* text, size_t size) {
+  std::string places;
+  const auto add = [&](const std::string& place) { places += (places.empty() ? "" : ", ") + place; };
+  if (const char* place = drop_file_place(); place[0] != '\0') add(place);
+  if (launch_names_the_drop_directory()) {
+    std::snprintf(text, size, "none found in %s", places.c_str());
+    return;
+  }
+  const std::string here = host::files().host_path(".");
+  add("the current directory" + (here.empty() ? std::string() : " (" + here + ")"));
+  for (const char* variable : kDropDirectoryVariables) {
+    const char* value = host::process().get_env(variable);
+    if (value != nullptr && value[0] != '\0') add(std::string(variable) + "=" + value);
+  }
+  std::snprintf(text, size, "none found in %s", places.c_str());
+}
+
+// A DOS path as the sysop finds it on this machine.
+std::string shown_path(const char* path) {
+  const std::string host_path = host::files().host_path(path);
+  return host_path.empty() ? path : host_path;
+}
+
+// What is wrong with the file that was chosen.
+void describe_damage(int index, char* text, size_t size) {
+  const dropfile_lines::LinesRead read = dropfile_lines::lines_read();
+  const std::string file = shown_path(index == kExitinfoIndex ? join_dir_and_name(found_drop_dir, "EXITINFO.BBS")
+                                                               : found_drop_file);
+  if (index == kExitinfoIndex) {
+    std::snprintf(text, size, "%s is damaged or has no DORINFO1.DEF of 12 lines beside it", file.c_str());
+  } else if (dropfile_lines::refusal()[0] != '\0') {
+    std::snprintf(text, size, "%s: %s", file.c_str(), dropfile_lines::refusal());
+  } else if (read.count == 0) {
+    std::snprintf(text, size, "%s cannot be read or is empty", file.c_str());
+  } else if (read.ended) {
+    std::snprintf(text, size, "%s ends after line %d, before the lines its format needs", file.c_str(), read.count);
+  } else {
+    std::snprintf(text, size, "%s: line %d is not what its format allows there", file.c_str(), read.count);
+  }
 }
 
 }  // namespace
@@ -153,15 +220,26 @@ void run_drop_file_step() {
   if (read_bbsdev_drp()) return;
 
   int index = explicit_drop_file(names);
-  if (index < 0) index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir, &extras);
+  if (index < 0) {
+    refuse_unknown_named_file();
+    index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir, &extras);
+  }
   if (read_by_index(index)) return;
 
+  char reason[kFailureSize - 64];
+  if (index < 0) {
+    describe_search(reason, sizeof reason);
+  } else {
+    describe_damage(index, reason, sizeof reason);
+  }
   kx_control.dropfile_kind = kDropNone;
   if (kx_control.no_dropfile_hook != nullptr) kx_control.no_dropfile_hook();
   if (kx_control.force_local) {
     start_local_session();
   } else if (kx_control.dropfile_kind == kDropNone) {
-    fatal_start_error("Unable to read door information (drop) file.\n");
+    char message[kFailureSize];
+    std::snprintf(message, sizeof message, "Unable to read door information (drop) file: %s.\n", reason);
+    fatal_start_error(message);
   }
 }
 

@@ -15,4 +15,8 @@ void session_exit_hook();
 // ends the session through it (session_signals.cpp).
 void end_session_for_signal(int signo);
 
+// Refuses launch mistakes with a start-up error that names the fix: a drop
+// file path (-d) that names nothing, a socket (-s) that is none.
+void check_launch();
+
 }  // namespace kestrix

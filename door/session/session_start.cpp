@@ -3,6 +3,7 @@
 // the reader; the reader reads the file and calls back here with
 // config_recall set, and the second phase reads the drop file, applies the
 // defaults, opens the port and sets up the local screen and status line.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,17 +38,32 @@ namespace {
 // config_recall is still set must not start it again).
 bool second_phase_running = false;
 
-// The run time's decimal conversion kept to 16 bits, as TASK is read.
-uint16_t decimal_low16(const char* text) {
-  return static_cast<uint16_t>(std::strtoul(text, nullptr, 10));
+constexpr long kMostNode = 65535;
+
+// A node past 16 bits is refused rather than cut: node 65537 would become
+// node 1 and take its console socket and drop files.
+[[noreturn]] void refuse_node(const char* where, long node) {
+  char message[200];
+  std::snprintf(message, sizeof message, "%s gives node %ld, and the door keeps nodes 1 to %ld.\n", where, node,
+                kMostNode);
+  fatal_start_error(message);
+}
+
+// The run time's decimal conversion, as TASK is read (text that is no
+// number reads as 0).
+long task_node(const char* text) {
+  const unsigned long node = std::strtoul(text, nullptr, 10);
+  if (node > static_cast<unsigned long>(kMostNode)) refuse_node("TASK", static_cast<long>(node));
+  return static_cast<long>(node);
 }
 
 void settle_node_number() {
   if (kx_control.launch_node != 0) {
     kx_control.node_number = kx_control.launch_node;
   } else if (const char* task = host::process().get_env("TASK")) {
-    kx_control.node_number = decimal_low16(task);
+    kx_control.node_number = static_cast<uint16_t>(task_node(task));
   } else if (node_from_config != kNoConfigNode) {
+    if (node_from_config > kMostNode) refuse_node("The configuration's Node", node_from_config);
     kx_control.node_number = static_cast<uint16_t>(node_from_config);
   } else if (kx_control.node_number == 0) {
     kx_control.node_number = 1;
@@ -190,6 +206,7 @@ void second_phase() {
   session_start_time = host::clock().seconds();
   if (!allocate_saved_lines()) fatal_start_error("Not enough memory.\n");
   settle_node_number();
+  check_launch();
   std::memcpy(kx_control.frame_chars, kFrameChars.data(), sizeof kx_control.frame_chars);
   set_caller_defaults();
   if (!input_buffer_allocate(kx_control.key_buffer_size)) fatal_start_error("Not enough memory.\n");

@@ -76,6 +76,16 @@ bool inherited_handle_usable(int fd, HandleKind kind) {
   return kind == HandleKind::kSocket ? S_ISSOCK(info.st_mode) : isatty(fd) == 1;
 }
 
+const char* descriptor_kind(int fd) {
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0) return "not open";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  if (isatty(fd) == 1) return "a terminal";
+  if (S_ISFIFO(info.st_mode)) return "a pipe";
+  if (S_ISREG(info.st_mode)) return "a file";
+  return "a device";
+}
+
 bool standard_error_shares_line(Line& line) {
   struct stat error_file {};
   if (fstat(STDERR_FILENO, &error_file) != 0) return true;  // nowhere to say it

@@ -128,8 +128,9 @@ typedef struct kx_control_record {
 
   // --- Launch (the application's command line: set before the session
   // starts; each beats the configuration file and the environment) ---
-  char launch_dropfile[256];  // a drop file or the directory searched first; empty = none
+  char launch_dropfile[256];  // a drop file or the one directory searched; empty = none
   char launch_line[128];      // the caller's line as KESTRIX_COM<n> takes it; empty = none
+  uint8_t launch_line_socket; // flag: launch_line is "fd:N..." for a socket the BBS passed (-s)
   uint16_t launch_node;       // 0 = none given
   uint8_t launch_charset;     // KX_CHARSET_*; AUTO = none given
   uint8_t launch_profile;     // KX_PROFILE_*; AUTO = none given

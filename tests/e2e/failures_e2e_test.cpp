@@ -38,9 +38,9 @@ struct StartFailure {
 
 const StartFailure kStartFailures[] = {
     {"no drop file", [](BbsDirectory& bbs) { bbs.remove("DOOR.SYS"); }, {},
-     "Unable to read door information (drop) file."},
+     "Unable to read door information (drop) file: none found in the current directory"},
     {"a DOOR.SYS cut to three lines", [](BbsDirectory& bbs) { bbs.write("DOOR.SYS", dos_lines({"COM0:", "0", "8"})); },
-     {}, "Unable to read door information (drop) file."},
+     {}, "/DOOR.SYS ends after line 3, before the lines its format needs."},
     {"a mistyped line", caller_on_com1,
      {"KESTRIX_COM1=unix:/nonexistent/relay"}, "Unable to open serial port COM1: "},
 };

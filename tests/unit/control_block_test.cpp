@@ -17,7 +17,7 @@ struct ProcessStartSnapshot {
   uint8_t session_started, config_reading, config_recall, exit_hook_pending;
   uint8_t closing_from_exit_hook, exit_reason, port_override, sysop_shell_active;
   uint32_t locked_rate;
-  int16_t node_from_config;
+  int32_t node_from_config;
   bool hooks_null, strings_empty, saved_lines_null;
 
   ProcessStartSnapshot() {

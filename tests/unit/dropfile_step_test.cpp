@@ -1,6 +1,8 @@
 // The drop-file step of session start: a file named by dropfile_dir, the
 // search, EXITINFO.BBS with its DORINFO1.DEF, and the ways a missing or
 // broken drop file ends (hook, local session, fatal error).
+#include <gmock/gmock.h>
+
 #include <string>
 
 #include "door/session/config_internal.h"
@@ -185,17 +187,34 @@ TEST_F(DropFileStepTest, WhatFailsTheStep) {
   const std::string dorinfo = dropfile_test::read_file(dropfile_test::sample_path("DORINFO1.DEF/ra_remote_node1.DEF"));
   std::string thirty_line_door_sys = "COM1:\r\n";
   for (int line = 2; line <= 30; ++line) thirty_line_door_sys += "1\r\n";
+  std::string door32 = "2\r\n-1\r\n38400\r\nBBS\r\n7\r\nJane Caller\r\njc\r\n20\r\n30\r\n1\r\n1\r\n";
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
+    const char* reason;  // after "(drop) file: " and the file's path
   } cases[] = {
-      {"no drop file anywhere", {}},
-      {"EXITINFO.BBS without its DORINFO1.DEF", {{"EXITINFO.BBS", std::string(476, '\0')}}},
+      {"no drop file anywhere", {}, "none found in the current directory ("},
+      {"EXITINFO.BBS without its DORINFO1.DEF", {{"EXITINFO.BBS", std::string(476, '\0')}},
+       "/EXITINFO.BBS is damaged or has no DORINFO1.DEF of 12 lines beside it."},
       {"EXITINFO.BBS with a DORINFO1.DEF of eleven lines",
-       {{"EXITINFO.BBS", std::string(476, '\0')}, {"DORINFO1.DEF", dorinfo.substr(0, dorinfo.find("47\r\n"))}}},
-      {"EXITINFO.BBS of 451 bytes", {{"EXITINFO.BBS", std::string(451, '\0')}, {"DORINFO1.DEF", dorinfo}}},
-      {"DOOR.SYS of 30 lines", {{"DOOR.SYS", thirty_line_door_sys}}},
-      {"CHAIN.TXT of two lines", {{"CHAIN.TXT", "1\r\nBOB\r\n"}}},
+       {{"EXITINFO.BBS", std::string(476, '\0')}, {"DORINFO1.DEF", dorinfo.substr(0, dorinfo.find("47\r\n"))}},
+       "/EXITINFO.BBS is damaged or has no DORINFO1.DEF of 12 lines beside it."},
+      {"EXITINFO.BBS of 451 bytes", {{"EXITINFO.BBS", std::string(451, '\0')}, {"DORINFO1.DEF", dorinfo}},
+       "/EXITINFO.BBS is damaged"},
+      {"DOOR.SYS of 30 lines", {{"DOOR.SYS", thirty_line_door_sys}},
+       "/DOOR.SYS ends after line 30, before the lines its format needs."},
+      {"CHAIN.TXT of two lines", {{"CHAIN.TXT", "1\r\nBOB\r\n"}},
+       "/CHAIN.TXT ends after line 2, before the lines its format needs."},
+      {"an empty DOOR.SYS", {{"DOOR.SYS", ""}}, "/DOOR.SYS cannot be read or is empty."},
+      {"a damaged DOOR32.SYS beside a good DOOR.SYS",
+       {{"DOOR32.SYS", "telnet" + door32.substr(1)},
+        {"DOOR.SYS", dropfile_test::read_file(dropfile_test::sample_path("DOOR.SYS/gap52_remote.SYS"))}},
+       "/DOOR32.SYS: line 1 is not what its format allows there."},
+      {"DOOR.SYS node 65537",
+       {{"DOOR.SYS", "COM1:\r\n38400\r\n8\r\n65537\r\n" + thirty_line_door_sys.substr(7 + 3 * 3) + "1\r\n"}},
+       "/DOOR.SYS: line 4 gives node 65537, and the door keeps nodes 1 to 65535."},
+      {"DOOR32.SYS node 99999", {{"DOOR32.SYS", door32.substr(0, door32.size() - 3) + "99999\r\n"}},
+       "/DOOR32.SYS: line 11 gives node 99999, and the door keeps nodes 1 to 65535."},
   };
   kx_control.critical_errorlevel = 7;
   for (const auto& c : cases) {
@@ -203,7 +222,9 @@ TEST_F(DropFileStepTest, WhatFailsTheStep) {
     ASSERT_EQ(host::files().change_directory(here.root().c_str()), host::kDosOk);
     for (const auto& [name, bytes] : c.files) here.write(name, bytes);
     EXPECT_EQ(step_exit_code(), 7) << c.name;
-    EXPECT_EQ(stderr_text, "Critical Error [Kestrix]: Unable to read door information (drop) file.\n\n") << c.name;
+    EXPECT_THAT(stderr_text, testing::StartsWith("Critical Error [Kestrix]: Unable to read door information (drop) file: "))
+        << c.name;
+    EXPECT_THAT(stderr_text, testing::HasSubstr(c.reason)) << c.name;
     EXPECT_EQ(kx_control.dropfile_kind, kestrix::kDropNone) << c.name;
   }
   ASSERT_EQ(host::files().change_directory(dir.root().c_str()), host::kDosOk);
