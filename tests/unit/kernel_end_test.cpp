@@ -67,6 +67,32 @@ TEST_F(KernelEnd, EachEndingHasItsErrorlevelReasonAndHangUp) {
   }
 }
 
+// Once the application has chosen its outcome, every ending still ends the
+// session at once, but with the chosen errorlevel and hang-up; the closing
+// line is then the errorlevel's, not the reason's.
+TEST_F(KernelEnd, AChosenOutcomeOutlastsEveryEnding) {
+  for (const bool hang_up : {false, true}) {
+    for (const EndingCase& c : kEndings) {
+      const std::string name = std::string(c.name) + (hang_up ? ", chosen with hang-up" : ", chosen without");
+      TearDown();
+      SetUp();
+      kx_control.caller_security = 50;
+      kx_control.caller_minutes_left = c.minutes;
+      kestrix::outcome_chosen = 1;
+      kestrix::chosen_errorlevel = 3;
+      kestrix::chosen_hang_up = hang_up;
+      step_at(0);
+      if (c.before) step_at(c.before);
+      if (c.key) fake.keyboard.push(c.key);
+      EXPECT_EQ(ending_step_at(c.at), 3) << name;
+      EXPECT_EQ(record.hung_up, hang_up) << name;
+      EXPECT_EQ(kestrix::exit_reason, kestrix::kExitNone) << name;
+      EXPECT_EQ(kx_control.caller_security, c.key == kAltL ? 0 : 50) << name << ": only a lock-out takes it";
+      kestrix::outcome_chosen = 0;
+    }
+  }
+}
+
 TEST_F(KernelEnd, LockingOutTakesTheCallersSecurityAway) {
   kx_control.caller_security = 100;
   fake.keyboard.push(kAltL);
