@@ -1,6 +1,6 @@
 #include "bench/megabyte_art.h"
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +25,24 @@ std::string art_without_sauce(const char* relative) {
   return bytes;
 }
 
+// The benchmark process's own directory, removed when the process exits:
+// nothing of it is shared with another run or another user.
+class OwnDirectory {
+ public:
+  OwnDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrix-bench-art-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~OwnDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
 const std::string& megabyte_art_file(size_t* size, size_t* sent) {
@@ -36,20 +54,15 @@ const std::string& megabyte_art_file(size_t* size, size_t* sent) {
                                art_without_sauce("enigma/general/WELCOME1.ANS");
     std::string content;
     while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
-    const std::string path = (std::filesystem::temp_directory_path() / "kestrix_bench_art.ANS").string();
-    // Every benchmark process on the machine shares the file: it is written
-    // under a name of this process's own and renamed into place, so a door
-    // reading it in another process never sees it cut short.
-    const std::string own = path + "." + std::to_string(getpid());
-    std::ofstream(own, std::ios::binary) << content;
+    static const OwnDirectory directory;
+    const std::string path = directory.path() + "/MEGABYTE.ANS";
+    std::ofstream(path, std::ios::binary) << content;
     bytes = content.size();
     bytes_sent = bytes;
     for (size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at) {
       if (at == 0 || content[at - 1] != '\r') ++bytes_sent;
     }
-    std::error_code error;
-    std::filesystem::rename(own, path, error);
-    return error ? own : path;
+    return path;
   }();
   *size = bytes;
   if (sent != nullptr) *sent = bytes_sent;

@@ -1,16 +1,18 @@
 #include "tmux_pane.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -91,11 +93,10 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
 bool tmux_available() { return run_command({"tmux", "-V"}).status == 0; }
 
 TmuxPane::TmuxPane(int columns, int rows, const std::vector<std::string>& environment) {
-  static std::atomic<int> counter{0};
-  socket_ = "kestrix-console-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   std::string pattern = (std::filesystem::temp_directory_path() / "kestrix-console-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return;
   directory_ = pattern;
+  socket_path_ = directory_ + "/tmux.socket";
 
   std::string command = "exec env -i PATH=" + shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
                         " HOME=" + shell_quote(directory_) + " PS1='$ '";
@@ -106,22 +107,49 @@ TmuxPane::TmuxPane(int columns, int rows, const std::vector<std::string>& enviro
                  .status == 0;
   if (started_) {
     tmux({"set-option", "-t", "console", "history-limit", "200"});
-    socket_path_ = query("#{socket_path}");
+    const std::string pid = query("#{pane_pid}");
+    if (!pid.empty()) shell_pid_ = std::atoi(pid.c_str());
   }
 }
 
 TmuxPane::~TmuxPane() {
+  end_session_processes();
   tmux({"kill-server"});
-  // The server leaves its socket behind.
-  if (!socket_path_.empty()) unlink(socket_path_.c_str());
   if (!directory_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    std::filesystem::remove_all(directory_, ignored);  // the server's socket with it
   }
 }
 
+// Kills every process whose session is the pane shell's, and waits (a
+// little) until they are gone: they are the tmux server's, not ours to reap.
+void TmuxPane::end_session_processes() {
+  if (shell_pid_ <= 0) return;
+  const auto members = [this] {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // pid (comm) state ppid pgrp session ...; comm may hold anything.
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 1));
+      char state = 0;
+      long ppid = 0, group = 0, session = 0;
+      if (!(rest >> state >> ppid >> group >> session)) continue;
+      if (session == shell_pid_ && state != 'Z') found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+  };
+  for (pid_t pid : members()) kill(pid, SIGKILL);
+  wait_until([&] { return members().empty(); }, 2000);
+}
+
 CommandResult TmuxPane::tmux(std::vector<std::string> arguments) {
-  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_path_, "-f", "/dev/null"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return run_command(argv);
 }

@@ -6,7 +6,11 @@
 // The pane's shell starts with an empty environment plus what the test
 // gives (TERM, the locale), so the user's settings do not leak in.
 // Everything that waits polls with a time-out instead of sleeping a fixed
-// time. The server and its socket go away with the object.
+// time. The server, its socket (in the pane's own scratch directory) and
+// every process of the pane's session go away with the object, whichever
+// way the test ends: a door a test started in the background there (cut
+// off from the pane's hang-up, since it is no foreground job) is killed
+// too, rather than left waiting for a caller.
 #pragma once
 
 #include <functional>
@@ -54,9 +58,11 @@ class TmuxPane {
  private:
   CommandResult tmux(std::vector<std::string> arguments);
 
-  std::string socket_;
+  void end_session_processes();
+
   std::string socket_path_;
   std::string directory_;
+  int shell_pid_ = -1;  // the pane's shell, which leads its session
   bool started_ = false;
 };
 

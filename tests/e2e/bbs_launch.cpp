@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "door_group.h"
 #include "door_runner.h"
 
 namespace e2e {
@@ -138,6 +139,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   if (pipe(err) != 0) throw std::runtime_error("pipe");
   const int pty_master = launch.line == CallerLine::kStdioPty ? caller : own_pty;
   const std::string slave = pty_master >= 0 ? ptsname(pty_master) : "";
+  DoorGroup door;  // ends the door and what it started, whichever way this returns
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -172,7 +174,8 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     if (socket_end >= 0) dup2(socket_end, launch.socket_fd);
     if (idle_end >= 0) dup2(idle_end, launch.idle_socket_fd);
     dup2(error_out_is_tty >= 0 ? error_out_is_tty : error_out, 2);
-    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC",
+    // HOME too is the test's own, never the machine's shared /tmp.
+    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=" + run_directory.path(), "TZ=UTC",
                                     "XDG_RUNTIME_DIR=" + run_directory.path()};
     // An entry for a variable set above replaces it.
     for (const std::string& entry : launch.environment) {
@@ -190,6 +193,7 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  door.adopt(pid);
   close(err[1]);
   if (door_end >= 0) close(door_end);
   if (idle_socket[1] >= 0) close(idle_socket[1]);
@@ -203,7 +207,6 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   std::chrono::steady_clock::time_point typed_at;
   bool after_keys_done = !launch.after_keys;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  int status = 0;
   bool exited = false;
   for (;;) {
     if (listener >= 0 && caller < 0) {
@@ -245,18 +248,17 @@ BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
     if (idle_socket[0] >= 0) drain(idle_socket[0], &run.sent_on_idle_socket, 0);
     for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) run.standard_error.append(chunk, static_cast<size_t>(n));
     if (exited) break;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    if (door.ended()) {
       exited = true;  // one more round takes what is still in the line
       continue;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
       run.standard_error += "\n[killed: timed out]";
       break;
     }
   }
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  const int status = door.end();
+  if (exited) run.exit_code = status;
   run.received = without_telnet(raw, &run.telnet_seen);
   for (int fd : {caller, listener, err[0], own_pty, idle_socket[0]})
     if (fd >= 0) close(fd);

@@ -128,7 +128,7 @@ console_test::CommandResult sysop_command(const HeadlessDoor& door, const std::s
 }
 
 TEST(ConsoleAttach, ListShowsTheRunningNodesAndAttachSaysWhenThereIsNone) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   HeadlessDoor door;
   console_test::CommandResult none = sysop_command(door, "--list");
   EXPECT_EQ(none.status, 0);
@@ -152,7 +152,7 @@ TEST(ConsoleAttach, ListShowsTheRunningNodesAndAttachSaysWhenThereIsNone) {
 }
 
 TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   HeadlessDoor door;
   door.start();
   ASSERT_TRUE(door.serving()) << door.caller().received();
@@ -224,7 +224,7 @@ TEST(ConsoleAttach, TheSysopReachesAHeadlessDoorFromAnyTerminal) {
 // A headless door with no console attached keeps its drawing for later;
 // the sysop who attaches after a display sees it finished.
 TEST(ConsoleAttach, AnAttacherAfterADisplaySeesTheFinishedScreen) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   HeadlessDoor door;
   door.bbs().set_caller_record(2);  // on the phone number list: refused
   door.bbs().add_line("TARNWELL.CFG", "DenialWait 60");
@@ -247,7 +247,7 @@ TEST(ConsoleAttach, AnAttacherAfterADisplaySeesTheFinishedScreen) {
 }
 
 TEST(ConsoleAttach, TheAttachedPageFitsTheTerminalAndFollowsItsResizes) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   HeadlessDoor door;
   door.start();
   ASSERT_TRUE(door.serving()) << door.caller().received();
@@ -286,7 +286,7 @@ TEST(ConsoleAttach, TheAttachedPageFitsTheTerminalAndFollowsItsResizes) {
 }
 
 TEST(ConsoleAttach, AnAttacherThatVanishesOrStopsHoldsNothingUp) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   HeadlessDoor door;
   door.start();
   ASSERT_TRUE(door.serving()) << door.caller().received();
@@ -439,7 +439,7 @@ TEST(ConsoleAttach, ADoorEndingWhileTheSysopsShellRunsIsSaidInIt) {
 }
 
 TEST(ConsoleAttach, TheSocketGoesWithEveryEnding) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   static const struct {
     const char* name;
     void (*end)(HeadlessDoor&, TmuxPane&);
@@ -468,7 +468,7 @@ TEST(ConsoleAttach, TheSocketGoesWithEveryEnding) {
 }
 
 TEST(ConsoleAttach, AKilledDoorsSocketIsReplacedAndOthersAreKeptOut) {
-  if (!console_test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(console_test::tmux_available()) << "tmux is not installed (scripts/install-packages installs it)";
   HeadlessDoor killed;
   killed.start();
   ASSERT_TRUE(killed.serving());

@@ -55,9 +55,10 @@ DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::st
                          const std::vector<std::string>& environment, long file_size_limit) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setpgid(0, 0);  // a group of its own, which the test ends whole
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
@@ -68,7 +69,8 @@ DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::st
       const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=/tmp", "TZ=UTC",
+    // HOME too is the test's own, never the machine's shared /tmp.
+    std::vector<std::string> env = {"KESTRIX_CONSOLE=none", "PATH=/usr/bin:/bin", "HOME=" + run_directory_.path(), "TZ=UTC",
                                     "XDG_RUNTIME_DIR=" + run_directory_.path()};
     // An entry for a variable set above replaces it.
     for (const std::string& entry : environment) {
@@ -87,6 +89,10 @@ DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::st
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  // The child does the same: whichever runs first, the group is the
+  // door's before the test can act on it.
+  setpgid(pid, pid);
+  group_.adopt(pid);
   close(out[1]);
   close(err[1]);
   out_ = out[0];
@@ -96,15 +102,12 @@ DoorProcess::DoorProcess(const std::string& directory, const std::vector<std::st
 }
 
 DoorProcess::~DoorProcess() {
-  if (!done_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  group_.end();
   close(out_);
   close(err_);
 }
 
-void DoorProcess::signal(int signo) const { kill(pid_, signo); }
+void DoorProcess::signal(int signo) const { kill(group_.pid(), signo); }
 
 void DoorProcess::drain() {
   char chunk[4096];
@@ -115,22 +118,18 @@ void DoorProcess::drain() {
 
 DoorRun DoorProcess::wait(int timeout_seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  int status = 0;
   for (;;) {
     drain();
-    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    if (group_.ended()) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
       run_.standard_error += "\n[killed: timed out]";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  done_ = true;
+  // Whatever the door left running goes with it.
+  run_.exit_code = group_.end();
   drain();
-  if (WIFEXITED(status)) run_.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run_.exit_code = 128 + WTERMSIG(status);
   run_.output = run_.standard_output + run_.standard_error;
   return run_;
 }

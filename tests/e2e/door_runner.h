@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "door_group.h"
+
 namespace e2e {
 
 struct DoorRun {
@@ -41,7 +43,9 @@ DoorRun run_door(const std::string& directory, const std::vector<std::string>& a
                  const std::vector<std::string>& environment = {}, int timeout_seconds = 60);
 
 // A door running in the background, for tests that act while it runs
-// (signals at a chosen moment). The destructor kills a door still running.
+// (signals at a chosen moment). The door leads a process group of its own,
+// which the destructor kills (the door and whatever it started) and reaps,
+// whichever way the test ends.
 class DoorProcess {
  public:
   // `file_size_limit` (bytes, as ulimit -f sets it) when not negative.
@@ -50,7 +54,7 @@ class DoorProcess {
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
-  int pid() const { return pid_; }
+  int pid() const { return group_.pid(); }
   void signal(int signo) const;
   // Waits for the door to end (killing it after `timeout_seconds`).
   DoorRun wait(int timeout_seconds = 60);
@@ -58,10 +62,9 @@ class DoorProcess {
  private:
   void drain();
   TempDir run_directory_;
-  int pid_ = -1;
+  DoorGroup group_;
   int out_ = -1, err_ = -1;
   DoorRun run_;
-  bool done_ = false;
 };
 
 std::string tarnwell_path();

@@ -37,16 +37,17 @@ RemoteCaller::RemoteCaller() {
 
 RemoteCaller::~RemoteCaller() {
   hang_up();
-  if (door_ > 0 && wait_exit(3000) < 0) {
-    kill(door_, SIGKILL);
-    waitpid(door_, nullptr, 0);
-  }
+  if (door_.pid() > 0) wait_exit(3000);
+  door_.end();
   if (slave_hold_ >= 0) close(slave_hold_);
 }
 
 void RemoteCaller::start_door(const std::string& directory, const std::vector<std::string>& environment) {
-  door_ = fork();
-  if (door_ != 0) return;
+  const pid_t door = fork();
+  if (door != 0) {
+    door_.adopt(door);
+    return;
+  }
   close(master_);  // the caller's side is the test's alone, or hanging up would not show
   if (chdir(directory.c_str()) != 0) _exit(127);
   const int null_fd = open("/dev/null", O_RDWR);
@@ -127,18 +128,10 @@ void RemoteCaller::hang_up() {
 }
 
 void RemoteCaller::signal_door(int signo) {
-  if (door_ > 0) kill(door_, signo);
+  if (door_.pid() > 0) kill(door_.pid(), signo);
 }
 
-bool RemoteCaller::door_running() {
-  if (door_ <= 0 || exit_code_ >= 0) return false;
-  int status = 0;
-  if (waitpid(door_, &status, WNOHANG) == door_) {
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-  return true;
-}
+bool RemoteCaller::door_running() { return !door_.ended(); }
 
 int RemoteCaller::wait_exit(int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -146,7 +139,9 @@ int RemoteCaller::wait_exit(int timeout_ms) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
     pump(10);
   }
-  return exit_code_;
+  int status = -1;
+  door_.ended(&status);
+  return status;
 }
 
 }  // namespace e2e

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "door_group.h"
+
 #include "door_runner.h"
 
 namespace e2e {
@@ -18,7 +20,9 @@ namespace e2e {
 class RemoteCaller {
  public:
   RemoteCaller();   // opens the pty pair
-  ~RemoteCaller();  // hangs up and reaps the door if it still runs
+  // Hangs up, gives the door a moment to end, then kills what is left of
+  // its process group (the door and whatever it started) and reaps it.
+  ~RemoteCaller();
   RemoteCaller(const RemoteCaller&) = delete;
   RemoteCaller& operator=(const RemoteCaller&) = delete;
 
@@ -53,8 +57,7 @@ class RemoteCaller {
   // of another test (a tmux pane) that the number went to.
   int slave_hold_ = -1;
   TempDir run_directory_;  // the door's own, for its console socket
-  pid_t door_ = -1;
-  int exit_code_ = -1;
+  DoorGroup door_;
   std::string received_;
 };
 

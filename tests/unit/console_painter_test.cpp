@@ -17,11 +17,11 @@ class PainterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_locale_ = std::setlocale(LC_CTYPE, nullptr);
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr) << "no C.UTF-8 locale (libc-bin provides it)";
     output_ = std::fopen("/dev/null", "w");
     input_ = std::fopen("/dev/null", "r");
     screen_ = newterm("xterm-256color", output_, input_);
-    if (!screen_) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+    ASSERT_NE(screen_, nullptr) << "no terminfo entry for xterm-256color (ncurses-base provides it)";
     set_term(screen_);
     resizeterm(ConsolePainter::kRows, ConsolePainter::kColumns);
     start_color();

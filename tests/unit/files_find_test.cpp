@@ -156,7 +156,8 @@ TEST_F(FindTest, SizesOfFourGigabytesAndMoreAreClamped) {
   ASSERT_GE(fd, 0);
   const bool sparse = ftruncate(fd, off_t{5} << 30) == 0;
   ::close(fd);
-  if (!sparse) GTEST_SKIP() << "no sparse 5 GB file on this file system";
+  ASSERT_TRUE(sparse) << "the file system under /tmp cannot hold a sparse 5 GB file, which this test needs "
+                         "(ext4, xfs, btrfs and tmpfs can)";
   uint8_t block[host::kFindBlockSize] = {};
   ASSERT_EQ(posix().find_first(in_dir("BIG.DAT").c_str(), 0, block), host::kDosOk);
   EXPECT_EQ(entry_of(block).size, 0xFFFFFFFFu);

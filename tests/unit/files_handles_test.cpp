@@ -187,7 +187,7 @@ TEST_F(HandlesTest, AttributesComeFromTheHostFile) {
 }
 
 TEST_F(HandlesTest, ReadOnlyMeansThisProcessMayNotWriteIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  ASSERT_EQ(geteuid(), 0u) << "this test gives a file to another user, which needs root (as CI runs the tests)";
   chmod(dir.root().c_str(), 0755);
   dir.write("theirs.sys", "");  // the BBS user's drop file, mode 0644
   dir.write("mine.sys", "");    // root's, mode 0644

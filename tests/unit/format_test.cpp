@@ -87,7 +87,7 @@ TEST_F(Format, CodeCharacters) {
 }
 
 TEST_F(Format, RunsGoOutWholeOneBlockEach) {
-  if (!kernel_counts_steps()) GTEST_SKIP() << "the kernel step is not built yet";
+  ASSERT_TRUE(kernel_counts_steps()) << "kx_poll no longer runs kernel_step_hook, which these steps are counted by";
   // Every block, colour sequences included, is two kernel steps.
   static const struct {
     const char* name;
@@ -141,7 +141,7 @@ TEST_F(Format, PlainCallerSeesTheTextInItsColour) {
 // An application hook that the kernel runs in the middle of a send prints
 // itself: the outer text must come out as it was formatted.
 TEST_F(Format, CallFromAHookInsideASendLeavesTheOuterTextAlone) {
-  if (!kernel_counts_steps()) GTEST_SKIP() << "the kernel step is not built yet";
+  ASSERT_TRUE(kernel_counts_steps()) << "kx_poll no longer runs kernel_step_hook, which these steps are counted by";
   step_action = [] {
     if (steps == 1) kx_print_formatted("%s", "`green`QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ");
   };

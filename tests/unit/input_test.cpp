@@ -49,7 +49,7 @@ TEST_F(ReadKey, KeysComeInOrderAndTellTheirSource) {
 }
 
 TEST_F(ReadKey, WaitingGivesTheProcessorAway) {
-  if (!kernel_counts_steps()) GTEST_SKIP() << "the kernel step is not built yet";
+  ASSERT_TRUE(kernel_counts_steps()) << "kx_poll no longer runs kernel_step_hook, which these steps are counted by";
   step_action = [] {
     if (steps == 3) input_buffer_put('k', kKeyFromCaller);  // the caller types during the third step
   };

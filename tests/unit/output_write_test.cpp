@@ -22,7 +22,7 @@ std::string first_cells(std::string drawn) { return drawn.append(10 - drawn.size
 using WriteText = TermTest;
 
 TEST_F(WriteText, WhatEachWriterDrawsAndHowOftenTheKernelRuns) {
-  if (!kernel_counts_steps()) GTEST_SKIP() << "the kernel step is not built yet";
+  ASSERT_TRUE(kernel_counts_steps()) << "kx_poll no longer runs kernel_step_hook, which these steps are counted by";
   static const struct {
     const char* name;
     void (*write)();
@@ -101,7 +101,7 @@ using SendChar = TermTest;
 // 1000 characters written over about 11 seconds (200 ticks): the kernel
 // runs about every fourth tick, some 50 times, not 1000 times.
 TEST_F(SendChar, TightLoopRunsTheKernelAboutEveryFourthTick) {
-  if (!kernel_counts_steps()) GTEST_SKIP() << "the kernel step is not built yet";
+  ASSERT_TRUE(kernel_counts_steps()) << "kx_poll no longer runs kernel_step_hook, which these steps are counted by";
   kx_poll();  // sets the stamp
   steps = 0;
   const uint32_t start = host::clock().ticks();
@@ -116,7 +116,7 @@ TEST_F(SendChar, TightLoopRunsTheKernelAboutEveryFourthTick) {
 }
 
 TEST_F(SendChar, MidnightWrapRunsTheKernel) {
-  if (!kernel_counts_steps()) GTEST_SKIP() << "the kernel step is not built yet";
+  ASSERT_TRUE(kernel_counts_steps()) << "kx_poll no longer runs kernel_step_hook, which these steps are counted by";
   kx_control.last_kernel_tick = host::clock().ticks() + 2;  // as if stamped before midnight
   steps = 0;
   kx_send_char('x');

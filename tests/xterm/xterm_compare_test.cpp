@@ -111,6 +111,19 @@ std::string differences(const Screen& local, const Screen& remote) {
   return found.str();
 }
 
+// A directory of the test's own, gone with the object.
+struct Scratch {
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "xterm-compare-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
 std::vector<fs::path> art_files() {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(KESTRIX_ART_DIR)) {
@@ -128,8 +141,9 @@ TEST(XtermComparison, EveryArtFileLooksTheSameToAModernTerminal) {
       << "@xterm/headless is missing: run scripts/install-xterm";
   const std::vector<fs::path> files = art_files();
   ASSERT_EQ(files.size(), 12u) << "the twelve files of tests/data/art";
-  const fs::path scratch = fs::temp_directory_path() / ("xterm-compare-" + std::to_string(getpid()));
-  fs::create_directories(scratch);
+  const Scratch own;  // made fresh, removed on every way out
+  ASSERT_FALSE(own.path.empty()) << "no temporary directory could be made";
+  const fs::path scratch = own.path;
   for (const fs::path& file : files) {
     for (const char* charset : {"utf-8", "cp437"}) {
       SCOPED_TRACE(file.filename().string() + " to a " + charset + " caller");
@@ -149,7 +163,6 @@ TEST(XtermComparison, EveryArtFileLooksTheSameToAModernTerminal) {
       EXPECT_EQ(differences(local, remote), "");
     }
   }
-  fs::remove_all(scratch);
 }
 
 // A PC terminal's wire now homes the cursor after a clear; what the sysop
