@@ -49,6 +49,7 @@ pid_t start(const std::string& directory, const std::vector<std::string>& argume
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    setpgid(0, 0);  // a group of its own, which the test ends whole
     dup2(in, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -69,6 +70,7 @@ pid_t start(const std::string& directory, const std::vector<std::string>& argume
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  setpgid(pid, pid);  // whichever of the two runs first
   close(out[1]);
   close(err[1]);
   fcntl(out[0], F_SETFL, O_NONBLOCK);
@@ -94,9 +96,13 @@ TrialProcess::TrialProcess(const std::string& directory, const std::vector<std::
   err_ = err[0];
 }
 
+// kestrix-run and whatever of its group is left go with the trial, however
+// the test ends; a door it started leads a session of its own and ends when
+// its line, which kestrix-run holds, hangs up.
 TrialProcess::~TrialProcess() {
   if (!done_) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);  // in case it has not made its group yet
     waitpid(pid_, nullptr, 0);
   }
   close(out_);
@@ -116,7 +122,7 @@ Trial TrialProcess::wait(int timeout_seconds) {
     drain();
     if (waitpid(pid_, &status, WNOHANG) == pid_) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
       waitpid(pid_, &status, 0);
       trial_.report += "\n[killed: timed out]";
       break;
