@@ -1,12 +1,15 @@
 // pty_caller: a caller on a real pty for a door started by hand, the way a
 // BBS that starts doors on a pty does it. The door gets the pty's slave side
 // as its standard streams and controlling terminal; the steps, in order,
-// wait for text from the door (--expect TEXT) and type (--send TEXT). Then
-// it waits for the door to end and exits with the door's exit code; a step
-// or a door that takes longer than --timeout seconds (default 20) prints
-// what the door sent and exits with 124.
+// wait for text from the door (--expect TEXT), wait until the door has
+// sent something and then nothing for MS milliseconds (--settle MS), type
+// (--send TEXT) or hang up (--hangup: the caller's terminal goes away).
+// Then it waits for the door to end and exits with the door's exit code; a
+// step or a door that takes longer than --timeout seconds (default 20)
+// prints what the door sent and exits with 124.
 //
 //   pty_caller --expect "[Y/N]" --send y -- ./door DOOR.SYS
+//   pty_caller --settle 500 --hangup -- ./door
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,14 +28,17 @@
 namespace {
 
 struct Step {
-  bool expect;  // else send
-  std::string text;
+  enum Kind { kExpect, kSettle, kSend, kHangUp } kind;
+  std::string text;  // what to expect or send; the quiet milliseconds to settle
 };
 
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void usage() {
-  std::fputs("usage: pty_caller [--timeout SECONDS] [--expect TEXT | --send TEXT]... -- COMMAND [ARG]...\n", stderr);
+  std::fputs(
+      "usage: pty_caller [--timeout SECONDS] [--expect TEXT | --settle MS | --send TEXT | --hangup]... -- COMMAND "
+      "[ARG]...\n",
+      stderr);
   std::exit(2);
 }
 
@@ -80,11 +86,17 @@ int main(int argc, char** argv) {
   int timeout_s = 20;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--hangup") == 0) {
+      steps.push_back({Step::kHangUp, ""});
+      continue;
+    }
     if (i + 1 >= argc) usage();
     if (std::strcmp(argv[i], "--expect") == 0) {
-      steps.push_back({true, argv[++i]});
+      steps.push_back({Step::kExpect, argv[++i]});
+    } else if (std::strcmp(argv[i], "--settle") == 0) {
+      steps.push_back({Step::kSettle, argv[++i]});
     } else if (std::strcmp(argv[i], "--send") == 0) {
-      steps.push_back({false, argv[++i]});
+      steps.push_back({Step::kSend, argv[++i]});
     } else if (std::strcmp(argv[i], "--timeout") == 0) {
       timeout_s = std::atoi(argv[++i]);
     } else {
@@ -110,25 +122,45 @@ int main(int argc, char** argv) {
     std::exit(124);
   };
   for (const Step& step : steps) {
-    if (!step.expect) {
-      if (write(master, step.text.data(), step.text.size()) != static_cast<ssize_t>(step.text.size()))
-        fail("the door's line took no keys");
-      continue;
-    }
     const auto due = Clock::now() + std::chrono::seconds(timeout_s);
-    size_t found;
-    while ((found = received.find(step.text, seen)) == std::string::npos) {
-      if (!open_side || Clock::now() > due) fail("no \"" + step.text + "\"");
-      open_side = pump(master, &received, 100);
+    switch (step.kind) {
+      case Step::kSend:
+        if (write(master, step.text.data(), step.text.size()) != static_cast<ssize_t>(step.text.size()))
+          fail("the door's line took no keys");
+        break;
+      case Step::kHangUp:
+        close(master);
+        master = -1;
+        open_side = false;
+        break;
+      case Step::kExpect: {
+        size_t found;
+        while ((found = received.find(step.text, seen)) == std::string::npos) {
+          if (!open_side || Clock::now() > due) fail("no \"" + step.text + "\"");
+          open_side = pump(master, &received, 100);
+        }
+        seen = found + step.text.size();
+        break;
+      }
+      case Step::kSettle: {
+        const int quiet_ms = std::atoi(step.text.c_str());
+        for (;;) {
+          const size_t before = received.size();
+          if (open_side) open_side = pump(master, &received, quiet_ms);
+          if (received.size() > seen && received.size() == before) break;
+          if (!open_side || Clock::now() > due) fail("the door sent nothing and fell quiet");
+        }
+        seen = received.size();
+        break;
+      }
     }
-    seen = found + step.text.size();
   }
   // The door ends; what it still sends is read so it never blocks on a full pty.
   const auto due = Clock::now() + std::chrono::seconds(timeout_s);
   int status = 0;
   while (waitpid(door, &status, WNOHANG) == 0) {
     if (Clock::now() > due) fail("the door did not end");
-    if (!pump(master, &received, 50)) usleep(20000);
+    if (master < 0 || !pump(master, &received, 50)) usleep(20000);
   }
   if (std::getenv("PTY_CALLER_SHOW")) std::fwrite(received.data(), 1, received.size(), stdout);
   if (WIFSIGNALED(status)) {
