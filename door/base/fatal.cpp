@@ -11,6 +11,19 @@
 #include "kestrix/control.h"
 
 namespace kestrix {
+namespace {
+
+// A path from a drop file or the command line may hold ESC or other
+// control characters, and standard error may be the caller's terminal:
+// they show as '?', the message's own line ends stay.
+void shown_clean(char* line) {
+  for (char* at = line; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) *at = '?';
+  }
+}
+
+}  // namespace
 
 void fatal_start_error(const char* message) {
   // Standard error, never standard output: on a door started with its
@@ -21,6 +34,7 @@ void fatal_start_error(const char* message) {
   host::console().stop();
   char line[600];
   std::snprintf(line, sizeof line, "Critical Error [Kestrix]: %s", message);
+  shown_clean(line);
   std::fputs(line, stderr);
   std::fputs("\n", stderr);
   std::fflush(stderr);

@@ -117,3 +117,21 @@ TEST(StartFailures, MissingConfigurationFileIsSaidOnStandardError) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A start-up error that names what the BBS gave (a path holding ESC) is
+// still one clean line: standard error may be the caller's terminal.
+TEST(StartFailures, AreCleanLinesWhateverTheyName) {
+  BbsDirectory bbs;
+  const DoorRun run = run_door(bbs.path(), {"-d", "gone\x1b[2J\x07", "TARNWELL.CFG"}, {bbs.dump_env()});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.standard_error, HasSubstr("Critical Error [Kestrix]: "));
+  EXPECT_THAT(run.standard_error, HasSubstr("gone?[2J?"));
+  EXPECT_EQ(run.standard_error.find('\x1b'), std::string::npos) << run.standard_error;
+  EXPECT_EQ(run.standard_error.find('\x07'), std::string::npos) << run.standard_error;
+}
+
+}  // namespace
+}  // namespace e2e
