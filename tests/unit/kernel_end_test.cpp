@@ -78,6 +78,7 @@ TEST_F(KernelEnd, AChosenOutcomeOutlastsEveryEnding) {
       SetUp();
       kx_control.caller_security = 50;
       kx_control.caller_minutes_left = c.minutes;
+      kx_control.log_disabled = 1;  // the line on top would go to a log in the current directory
       kestrix::outcome_chosen = 1;
       kestrix::chosen_errorlevel = 3;
       kestrix::chosen_hang_up = hang_up;
