@@ -21,6 +21,7 @@
 #include "door/session/dropfile.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/notes.h"
 #include "host/stream.h"
 #include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
@@ -156,7 +157,7 @@ inline void run_modern_reader(const char* name, bool (*reader)(host::Stream&), c
   fresh_state();
   kestrix::dropfile_line[0] = '\0';
   kestrix::caller_charset[0] = '\0';
-  kestrix::clear_start_notes();
+  host::reset_notes();
   bool read = false;
   {
     host::Stream file;

@@ -17,6 +17,7 @@
 #include "door/base/library_state.h"
 #include "door/scrn/scrn.h"
 #include "door/session/config.h"
+#include "door/term/colour.h"
 #include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
