@@ -14,7 +14,7 @@ bool list_holds(kx_file* list, const WantedField& wanted, void (*step)()) {
   const auto matches = [](const char* line, size_t length, void* context) {
     return static_cast<const WantedField*>(context)->matches(std::string_view(line, length));
   };
-  void* context = const_cast<WantedField*>(&wanted);
+  void* context = const_cast<WantedField*>(&wanted);  // the visitor only reads it
   char piece[kListPieceSize];
   size_t length = 0;
   for (;;) {
