@@ -149,6 +149,11 @@ void refuse_unknown_named_file() {
   if (path[0] == '\0' || host::files().get_attributes(path, &attributes) != host::kDosOk) return;
   if (attributes & host::kAttrDirectory) return;
   char message[kFailureSize];
+  if (name_ends_with(path, kBbsdevName)) {
+    std::snprintf(message, sizeof message,
+                  "Unable to read door information (drop) file: %s breaks the BBSDEV.DRP format.\n", path);
+    fatal_start_error(message);
+  }
   std::snprintf(message, sizeof message,
                 "-d names %s, which is no drop file the door reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, "
                 "CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS, BBSDEV.DRP) nor a directory.\n",

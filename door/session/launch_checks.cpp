@@ -48,11 +48,25 @@ void check_socket() {
   fatal_start_error(message);
 }
 
+// A local session (LocalMode) for a door the BBS started with a caller's
+// line: the caller would be screened as the sysop, with the sysop's console
+// on the caller's terminal.
+void check_local_with_line() {
+  if (!kx_control.force_local || kx_control.launch_line[0] == '\0') return;
+  char message[kMessageSize];
+  std::snprintf(message, sizeof message,
+                "The configuration asks for a local session (LocalMode), but the command line names the "
+                "caller's line %s: take LocalMode out of the configuration a BBS starts the door with.\n",
+                kx_control.launch_line);
+  fatal_start_error(message);
+}
+
 }  // namespace
 
 void check_launch() {
   check_drop_file_path();
   check_socket();
+  check_local_with_line();
 }
 
 }  // namespace kestrix

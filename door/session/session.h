@@ -16,7 +16,8 @@ void session_exit_hook();
 void end_session_for_signal(int signo);
 
 // Refuses launch mistakes with a start-up error that names the fix: a drop
-// file path (-d) that names nothing, a socket (-s) that is none.
+// file path (-d) that names nothing, a socket (-s) that is none, a local
+// session with a caller's line named.
 void check_launch();
 
 }  // namespace kestrix
