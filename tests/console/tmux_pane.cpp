@@ -100,7 +100,15 @@ TmuxPane::TmuxPane(int columns, int rows, const std::vector<std::string>& enviro
 
   std::string command = "exec env -i PATH=" + shell_quote(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
                         " HOME=" + shell_quote(directory_) + " PS1='$ '";
-  for (const std::string& entry : environment) command += " " + shell_quote(entry);
+  // A door started in the pane serves its console socket in the pane's own
+  // run directory unless the test names one, so that parallel tests never
+  // take each other's node sockets.
+  bool runtime_named = false;
+  for (const std::string& entry : environment) {
+    command += " " + shell_quote(entry);
+    runtime_named |= entry.starts_with("XDG_RUNTIME_DIR=");
+  }
+  if (!runtime_named) command += " XDG_RUNTIME_DIR=" + shell_quote(directory_);
   command += " /bin/sh";
   started_ = tmux({"new-session", "-d", "-s", "console", "-x", std::to_string(columns), "-y",
                    std::to_string(rows), command})

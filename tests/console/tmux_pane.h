@@ -36,7 +36,9 @@ bool tmux_available();
 
 class TmuxPane {
  public:
-  // `environment` is a list of NAME=value for the pane's shell.
+  // `environment` is a list of NAME=value for the pane's shell; the run
+  // directory for console sockets (XDG_RUNTIME_DIR) is the pane's own unless
+  // it names one.
   TmuxPane(int columns, int rows, const std::vector<std::string>& environment);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
