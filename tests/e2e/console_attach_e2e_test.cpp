@@ -52,8 +52,12 @@ class HeadlessDoor {
     std::filesystem::permissions(runtime_path_, std::filesystem::perms::owner_all);
   }
 
-  void start() {
-    caller_.start_door(bbs_.path(), {"KESTRIX_CONSOLE=auto", "XDG_RUNTIME_DIR=" + runtime_path_});
+  // `environment` adds to the door's (KESTRIX_FOSSIL=off for the internal
+  // UART driver, say).
+  void start(const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> all = {"KESTRIX_CONSOLE=auto", "XDG_RUNTIME_DIR=" + runtime_path_};
+    all.insert(all.end(), environment.begin(), environment.end());
+    caller_.start_door(bbs_.path(), all);
   }
   // Waits until the door is in its retry loop and its socket is there.
   bool serving() {
@@ -363,9 +367,11 @@ class RawAttacher {
 };
 
 // Alt-J from an attacher that never runs the shell (nor ever says it ended)
-// leaves the door watching its caller: carrier, inactivity and signals end
-// the session as they would at any other moment, with their errorlevels,
-// and the attacher is told the door ended.
+// leaves the door watching its caller, through either driver: carrier,
+// inactivity and signals end the session as they would at any other
+// moment, with their errorlevels, and the attacher is told the door ended.
+// (The caller's time is not charged while the sysop's shell runs, so the
+// time limit cannot fall due meanwhile.)
 TEST(ConsoleAttach, AnAttacherThatNeverRunsTheShellFreezesNothing) {
   static const struct {
     const char* name;
@@ -382,11 +388,12 @@ TEST(ConsoleAttach, AnAttacherThatNeverRunsTheShellFreezesNothing) {
       {"SIGTERM", "InactivityTimeout 200", [](HeadlessDoor& door) { door.caller().signal_door(SIGTERM); },
        128 + SIGTERM, "", "Exiting door"},
   };
+  for (const char* driver : {"KESTRIX_FOSSIL=on", "KESTRIX_FOSSIL=off"})
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", " + driver);
     HeadlessDoor door;
     door.bbs().set_line("TARNWELL.CFG", 6, c.inactivity);
-    door.start();
+    door.start({driver});
     ASSERT_TRUE(door.serving()) << door.caller().received();
     RawAttacher attacher(door.socket());
     ASSERT_TRUE(attacher.connected());
