@@ -4,7 +4,11 @@
 // the same painter, layout and key decoder as a console on the door's own
 // terminal, and sends every key to the door, the sysop keys included.
 // Ctrl-] detaches and leaves the door running. A program the sysop starts
-// (Alt-J) runs here, in this terminal, while the door waits for it. The
+// (Alt-J) runs here, in this terminal, while the door's application waits
+// for it; the door still watches its caller, and when it ends meanwhile
+// this terminal says so at once and the attach ends with the program. The
+// attacher sleeps until the door, a key, a resize or a signal wakes it, and
+// its memory does not grow with the terminal's size (console_size.h). The
 // terminal is put back on every way out: detaching, the door ending, the
 // connection breaking, a termination signal, a crash.
 //
