@@ -2,6 +2,7 @@
 // them: One-Liners (C++) and Guess (C), each for a caller let in and one
 // turned away on each kind of line, the wall shared by several nodes at
 // once, and what callers wrote shown safely.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -191,6 +192,37 @@ TEST(GuessThroughKestrixRun, AMemberFindsTheNumberOrRunsOutAndAGuestIsTurnedAway
     const Trial guest = run_trial(door.path(), trial(io, {"--security", "5"}, misses, door.door()));
     EXPECT_EQ(guest.exit_code, 2) << guest.report;
     EXPECT_THAT(guest.screen, HasSubstr("The game is for members only."));
+  }
+}
+
+// Without a script, what standard input brings is typed: all of it, even
+// what came before the door was ready to read.
+TEST(GuessThroughKestrixRun, WhatStandardInputBringsIsTypedOnEachKindOfLine) {
+  const unsigned long secret = first_number(4242);
+  for (const char* io : kLineKinds) {
+    SCOPED_TRACE(io);
+    Guess door("");
+    const Trial run = run_trial(door.path(), {"--io", io, "--security", "20", "--", GUESS_PATH, door.file("GUESS.CFG")},
+                                std::to_string(secret) + "\rN");
+    EXPECT_EQ(run.exit_code, 0) << run.report;
+    EXPECT_THAT(run.screen, HasSubstr(std::to_string(secret) + " it is, in 1 try!"));
+  }
+}
+
+// Hanging up is the end of the call for the door: a socket's end of file
+// (carrier lost, errorlevel 1), a pty's hang-up and its SIGHUP.
+TEST(GuessThroughKestrixRun, TheCallerHangingUpIsCarrierLostToTheDoor) {
+  static const struct {
+    const char* io;
+    int errorlevel;
+  } cases[] = {{"stdio", 128 + SIGHUP}, {"socket", 1}, {"tcp", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.io);
+    Guess door("");
+    const Trial run =
+        run_trial(door.path(), {"--io", c.io, "--timeout", "1", "--security", "20", "--", GUESS_PATH, door.file("GUESS.CFG")});
+    EXPECT_EQ(run.exit_code, c.errorlevel) << run.report;
+    EXPECT_THAT(run.report, HasSubstr("The caller hung up: the time-out, after 1 s."));
   }
 }
 

@@ -115,7 +115,8 @@ class Call {
     fds.push_back({signal_pipe[0], POLLIN, 0});
     const int caller_at = line_.caller_fd >= 0 ? static_cast<int>(fds.size()) : -1;
     if (caller_at >= 0) fds.push_back({line_.caller_fd, static_cast<short>(POLLIN | (to_door_.empty() ? 0 : POLLOUT)), 0});
-    const bool want_input = read_input_ && !hung_up_ && !door_gone_ && to_door_.size() < kTypedQueueLimit;
+    const bool want_input =
+        read_input_ && !hung_up_ && !door_gone_ && to_door_.size() + typed_.size() < kTypedQueueLimit;
     const int input_at = want_input ? static_cast<int>(fds.size()) : -1;
     if (input_at >= 0) fds.push_back({0, POLLIN, 0});
     const int listener_at = line_.listener >= 0 ? static_cast<int>(fds.size()) : -1;
@@ -196,6 +197,12 @@ class Call {
     } else {
       data.assign(chunk, static_cast<size_t>(n));
     }
+    if (!data.empty() && !door_spoke_) {
+      door_spoke_ = true;
+      to_door_ += typed_;
+      typed_.clear();
+      flush_to_door();
+    }
     std::string shown;
     translator_.translate(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &shown);
     write_out(1, shown, &output_broken_);
@@ -222,8 +229,9 @@ class Call {
     std::string keys;
     if (settings_.convert) decoder_.decode(reinterpret_cast<const uint8_t*>(typed.data()), typed.size(), &keys);
     else keys = typed;
-    if (settings_.telnet) TelnetCaller::escape(keys, &to_door_);
-    else to_door_ += keys;
+    std::string& queue = door_spoke_ ? to_door_ : typed_;
+    if (settings_.telnet) TelnetCaller::escape(keys, &queue);
+    else queue += keys;
     flush_to_door();
   }
 
@@ -259,6 +267,7 @@ class Call {
     hung_up_at_ = now_seconds();
     end_.hung_up_by = by;
     to_door_.clear();
+    typed_.clear();
     close_caller_end();
   }
 
@@ -278,6 +287,10 @@ class Call {
   bool read_input_ = true;
   bool output_broken_ = false;
   std::string to_door_;
+  // Typed before the door said anything: a door empties its input as it
+  // starts, so keys typed ahead of its first words would be lost.
+  std::string typed_;
+  bool door_spoke_ = false;
   bool door_gone_ = false;
   double drain_until_ = -1;
   bool hung_up_ = false;

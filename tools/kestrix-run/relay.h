@@ -6,9 +6,10 @@
 // The door's bytes go to standard output, through the caller's side of
 // telnet when the line carries it and from CP437 to UTF-8 when your
 // terminal wants it; what you type (or the script types) goes the other
-// way, UTF-8 made CP437, 0xFF doubled on telnet. Nothing blocks on the
-// door: typed bytes wait in a queue, and standard input is not read while
-// the queue is long.
+// way, UTF-8 made CP437, 0xFF doubled on telnet. What is typed before the
+// door has shown anything waits until it has (a door empties its input as
+// it starts). Nothing blocks on the door: typed bytes wait in a queue, and
+// standard input is not read while the queue is long.
 //
 // The call ends when the door ends: what it still sent is read for at
 // most kDrainSeconds, then the line is closed. Hanging up (Ctrl-] at a
