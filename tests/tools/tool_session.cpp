@@ -20,6 +20,7 @@ void start_session(uint32_t baud) {
   kestrix::input_buffer_allocate(0);
   kestrix::next_minute_time = INT64_MAX / 2;
   kx_control.baud = baud;
+  kestrix::start_baud = baud;  // what the session end goes back to
   kx_control.inhibit_flags = KX_INHIBIT_TIME_LIMIT;
   kx_control.caller_minutes_left = 60;
   kx_control.caller_keyboard_on = 1;
