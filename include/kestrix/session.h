@@ -6,7 +6,11 @@
 // is running, so any of them may be a door's first call. kx_close_session
 // ends it: time settled, drop file written back, log closed, line hung up
 // when asked, screen restored, port closed, process ended with the
-// errorlevel (it returns only when return_on_close is set).
+// errorlevel (it returns only when return_on_close is set). Before DTR
+// drops, and before the port closes on an ending without hang-up, whichever
+// way the session ends, everything the door sent is delivered: the wait
+// lasts while the caller keeps taking bytes, however slowly, and gives up
+// after 10.5 seconds in which nothing moved or 5 minutes in all.
 #ifndef KESTRIX_SESSION_H
 #define KESTRIX_SESSION_H
 
