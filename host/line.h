@@ -124,9 +124,4 @@ bool inherited_handle_usable(int fd, HandleKind kind);
 // "a file", "a device" or "not open".
 const char* descriptor_kind(int fd);
 
-// Whether the door's standard error reaches the caller through `line` (a
-// BBS that starts the door on a pty often gives it the pty as all three
-// descriptors), so that a note meant for the sysop must not go there.
-bool standard_error_shares_line(Line& line);
-
 }  // namespace host

@@ -86,16 +86,4 @@ const char* descriptor_kind(int fd) {
   return "a device";
 }
 
-bool standard_error_shares_line(Line& line) {
-  struct stat error_file {};
-  if (fstat(STDERR_FILENO, &error_file) != 0) return true;  // nowhere to say it
-  const auto same = [&](int fd) {
-    struct stat other {};
-    return fd >= 0 && fstat(fd, &other) == 0 && other.st_dev == error_file.st_dev &&
-           other.st_ino == error_file.st_ino;
-  };
-  if (line.name() == "stdio") return same(STDIN_FILENO) || same(STDOUT_FILENO);
-  return same(line.child_fd());
-}
-
 }  // namespace host
