@@ -110,6 +110,7 @@ TEST(Said, ProblemsOfADoorABbsStartedStayOffItsStandardErrorUnlessTheLogFails) {
     const BbsRun run = launch_as_bbs(launch);
     EXPECT_EQ(run.exit_code, p.errorlevel) << run.standard_error;
     EXPECT_THAT(run.received, Not(HasSubstr(p.said)));
+    EXPECT_EQ(run.received.find('\0'), std::string::npos) << "no stray NUL reaches the caller";
     if (p.log_unavailable) {
       EXPECT_THAT(run.standard_error, HasSubstr("Kestrix: "));
       EXPECT_THAT(run.standard_error, HasSubstr(p.said));
