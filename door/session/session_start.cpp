@@ -63,7 +63,9 @@ void settle_node_number() {
   } else if (const char* task = host::process().get_env("TASK")) {
     kx_control.node_number = static_cast<uint16_t>(task_node(task));
   } else if (node_from_config != kNoConfigNode) {
-    if (node_from_config > kMostNode) refuse_node("The configuration's Node", node_from_config);
+    if (node_from_config > kMostNode) {
+      refuse_node("Node in the configuration (or its custom drop file)", node_from_config);
+    }
     kx_control.node_number = static_cast<uint16_t>(node_from_config);
   } else if (kx_control.node_number == 0) {
     kx_control.node_number = 1;

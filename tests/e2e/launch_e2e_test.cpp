@@ -103,7 +103,7 @@ TEST(Launch, MistakesInTheDoorEntryAreStartUpErrorsThatNameTheFix) {
       {"LocalMode with a caller's line", {"--line", "stdio"}, {}, {{"config", "LocalMode"}},
        "The configuration asks for a local session (LocalMode), but the command line names the caller's line stdio"},
       {"the configuration's Node 70000", {"-d", "{dir}"}, {}, {{"DOOR.SYS", "from the example"}, {"config", "Node 70000"}},
-       "The configuration's Node gives node 70000, and the door keeps nodes 1 to 65535."},
+       "Node in the configuration (or its custom drop file) gives node 70000, and the door keeps nodes 1 to 65535."},
       {"-d naming a directory without a drop file", {"-d", "{dir}"}, {}, {},
        "Unable to read door information (drop) file: none found in {dir}."},
       {"no drop file anywhere", {}, {"RA={dir}"}, {{"stale", ""}},
