@@ -10,13 +10,16 @@
 // costs a handful of repaints.
 //
 // The console starts itself on first use. It is headless (the page stays in
-// memory, no keys arrive) when there is no terminal, when KESTRIX_CONSOLE is
-// "none", or after set_headless(). The terminal is restored on every way out:
+// memory, no keys arrive) when there is no terminal, when the terminal
+// carries the caller's line (the same device as the line's descriptors),
+// when KESTRIX_CONSOLE is "none", or after set_headless(). The terminal is restored on every way out:
 // stop(), process exit, and the termination signals (see process.h).
 //
 // A headless console can still reach the sysop: offer_socket() serves it
 // on a Unix-domain socket that `tarnwell --attach` fills with a terminal of
-// its own (console_server.h); the door never waits for it.
+// its own (console_server.h); the door never waits for it. A door with a
+// remote caller serves it even while it draws on a terminal, which may be
+// a BBS's pty that nobody watches.
 //
 // screen_seen() tells the door whether a terminal shows the page as it is
 // drawn. While none does, the door may keep what it would draw and draw it
