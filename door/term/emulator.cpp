@@ -4,8 +4,10 @@
 // the Ctrl-A/F/K codes of older display files) is drawn on the local screen
 // as the caller's terminal would draw it, so the sysop sees what the caller
 // sees. Each byte goes first to the escape parser and then to the command
-// machine (emulator_ansi.cpp, emulator_avatar.cpp); afterwards it is sent
-// on to the caller when forwarding is on for it. The state persists between
+// machine (emulator_ansi.cpp, emulator_avatar.cpp); afterwards it joins
+// the bytes for the caller when forwarding is on for it, which go as one
+// block when the text is done (or before a code that writes to the caller
+// or waits for a key). The state persists between
 // calls (emulator_internal.h), so a sequence may arrive in pieces. Text
 // for the local screen alone may be kept rather than drawn while nobody
 // sees the screen (emulator_backlog.cpp); everything else finds the screen
@@ -131,6 +133,38 @@ void make_room_for_insert() {
                  static_cast<uint8_t>(info.column + 1), info.row);
 }
 
+// The forwarded bytes of one emulate() call, sent as one block (or a few)
+// rather than one send and two kernel steps a byte: the caller gets the
+// same bytes in the same order.
+class Forwarded {
+ public:
+  Forwarded() = default;
+  Forwarded(const Forwarded&) = delete;
+  Forwarded& operator=(const Forwarded&) = delete;
+  void add(uint8_t byte) {
+    if (used_ == sizeof bytes_) send();
+    bytes_[used_++] = static_cast<char>(byte);
+  }
+  void send() {
+    if (used_ == 0) return;
+    kx_write_block(bytes_, static_cast<int16_t>(used_), 0);
+    used_ = 0;
+  }
+
+ private:
+  char bytes_[4096];  // within a block's 16-bit length
+  size_t used_ = 0;
+};
+
+// Whether the handler of `byte` writes to the caller or waits for a key
+// (the Ctrl-A pause, the texts of the Ctrl-F and Ctrl-K codes): what was
+// collected before it goes first, as the caller must see it by then.
+bool sends_or_waits(uint8_t byte) {
+  if (state.escape != Escape::kNone) return false;
+  if (state.command == Command::kInfoCode || state.command == Command::kSystemCode) return true;
+  return state.command == Command::kText && byte == kCtrlA && kx_control.send_files_raw == 0;
+}
+
 }  // namespace
 
 void draw_plain(uint8_t byte) {
@@ -148,10 +182,10 @@ void set_attribute(uint8_t attribute) {
 void emulate(const char* text, size_t length, bool forward_flag) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   const auto* const end = bytes + length;
+  Forwarded forwarded;
   while (bytes < end) {
     // Plain text and ANSI sequences outside any AVATAR command go to the
-    // screen in stretches; a forwarded byte is sent one by one, after it is
-    // drawn.
+    // screen in stretches; a forwarded byte is drawn, then collected.
     if (fast_paths && !forward_flag && state.escape == Escape::kNone &&
         state.command == Command::kText && !state.insert_mode) {
       const uint8_t* stop = draw_stretch(bytes);
@@ -160,11 +194,13 @@ void emulate(const char* text, size_t length, bool forward_flag) {
         continue;
       }
     }
+    if (forward_flag && sends_or_waits(*bytes)) forwarded.send();
     bool forward = forward_flag;
     process_byte(*bytes, &forward);
-    if (forward) kx_write_block(reinterpret_cast<const char*>(bytes), 1, 0);
+    if (forward) forwarded.add(*bytes);
     ++bytes;
   }
+  forwarded.send();
 }
 
 }  // namespace kestrix::emulator

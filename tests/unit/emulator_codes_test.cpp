@@ -1,9 +1,9 @@
 // The Ctrl-A, Ctrl-F and Ctrl-K codes of older display files, and what the
 // emulator forwards to the caller.
 //
-// A local session sends nothing, but every byte forwarded to the caller is
-// one kx_write_block and so two kernel steps; counting steps shows which
-// bytes were forwarded.
+// A local session sends nothing, but every block forwarded to the caller is
+// one kx_write_block and so two kernel steps; counting steps shows how the
+// forwarded bytes were sent.
 
 #include <gtest/gtest.h>
 
@@ -134,10 +134,11 @@ TEST_F(EmulatorCodes, ForwardedBytesLeaveOutTheCodes) {
     int steps;
   } cases[] = {
       {"local only", 0, 0, "abc", 0},
-      {"byte by byte", 0, 1, "abc", 6},
-      {"an escape sequence is forwarded too", 0, 1, "\x1b[1m", 8},
+      {"forwarded bytes go in one block", 0, 1, "abc", 2},
+      {"an escape sequence is forwarded in the same block", 0, 1, "a\x1b[1mb", 2},
       {"raw: one block", 1, 1, "abc", 2},
-      {"code bytes are not forwarded; their text goes in one block", 0, 1, "a\x06" "Ab", 6},
+      {"code bytes are not forwarded; the bytes before, the code's text and the bytes after are a block each",
+       0, 1, "a\x06" "Ab", 6},
       {"Ctrl-K N the same", 0, 1, "\x0bN", 2},
   };
   for (const auto& c : cases) {
