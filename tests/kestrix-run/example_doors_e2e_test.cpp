@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -224,6 +227,26 @@ TEST(GuessThroughKestrixRun, TheCallerHangingUpIsCarrierLostToTheDoor) {
     EXPECT_EQ(run.exit_code, c.errorlevel) << run.report;
     EXPECT_THAT(run.report, HasSubstr("The caller hung up: the time-out, after 1 s."));
   }
+}
+
+// A door that ignores the hang-up is not waited for once kestrix-run is
+// told twice to stop.
+TEST(KestrixRunEndings, ASecondTerminationSignalEndsADoorThatIgnoresTheHangUp) {
+  Scratch node;
+  TrialProcess trial(node.path(), {"--io", "socket", "--", "/bin/sh", "-c", "trap '' HUP TERM; echo ready >&3; sleep 60"});
+  const auto started = std::chrono::steady_clock::now();
+  while (!trial.screen_shows("ready") && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+    usleep(10000);
+  trial.signal(SIGTERM);
+  usleep(100000);
+  trial.signal(SIGTERM);
+  // Well inside the hang-up's own grace, after which kestrix-run would
+  // signal the door by itself.
+  const Trial run = trial.wait(5);
+  EXPECT_EQ(run.exit_code, 128 + SIGKILL) << run.report;
+  EXPECT_THAT(run.report, Not(HasSubstr("[killed: timed out]")));
+  EXPECT_THAT(run.report, HasSubstr("the door was ended by signal 9"));
+  EXPECT_THAT(run.report, HasSubstr("The caller hung up: kestrix-run's signal 15."));
 }
 
 }  // namespace

@@ -109,6 +109,13 @@ TrialProcess::~TrialProcess() {
   close(err_);
 }
 
+void TrialProcess::signal(int signo) const { kill(pid_, signo); }
+
+bool TrialProcess::screen_shows(const std::string& text) {
+  drain();
+  return trial_.screen.find(text) != std::string::npos;
+}
+
 void TrialProcess::drain() {
   char chunk[8192];
   for (ssize_t n; (n = read(out_, chunk, sizeof chunk)) > 0;) trial_.screen.append(chunk, static_cast<size_t>(n));

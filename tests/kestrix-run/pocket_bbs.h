@@ -45,6 +45,9 @@ class TrialProcess {
   TrialProcess(const TrialProcess&) = delete;
   TrialProcess& operator=(const TrialProcess&) = delete;
   Trial wait(int timeout_seconds = 60);
+  void signal(int signo) const;
+  // Reads what has come so far; true once `text` is on the screen.
+  bool screen_shows(const std::string& text);
 
  private:
   void drain();

@@ -62,6 +62,7 @@ struct Layout {
     trial.caller.record = 12;
     trial.caller.birth_date = "05-05-95";
     trial.board.node = 3;
+    trial.board.rate = preset->rate;  // as kestrix-run settles it
     context = DropContext{&trial, preset, "/bbs/node3/", socket, 0};
   }
   std::vector<std::string> lines(const char* kind) const { return split_lines(dropfile_text(kind, context)); }

@@ -72,7 +72,7 @@ std::string report_text(const ReportInput& input) {
   text += "\n";
   if (!end.hung_up_by.empty()) {
     text += "The caller hung up: " + end.hung_up_by + ".";
-    if (end.signalled) text += " The door outlived the hang-up and was sent SIGHUP.";
+    if (end.signalled) text += " The door outlived the hang-up and was signalled to end.";
     text += "\n";
   }
   text += "In the node directory " + input.node_dir + (input.node_dir_removed ? " (now removed):\n" : ":\n");

@@ -156,7 +156,7 @@ int run(int argc, char** argv) {
   Trial& trial = parsed.trial;
   const Preset& preset = *find_preset(trial.bbs);
   settle(trial, preset);
-  if (trial.board.rate == 38400) trial.board.rate = preset.rate;
+  if (trial.board.rate == 0) trial.board.rate = preset.rate;
 
   const bool at_terminal = isatty(0) && isatty(1);
   if (at_terminal && !trial.caller.size_given) terminal_size(0, &trial.caller.columns, &trial.caller.rows);

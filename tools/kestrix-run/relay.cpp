@@ -148,9 +148,20 @@ class Call {
       switch (signals[i]) {
         case SIGCHLD: reap(); break;
         case SIGWINCH: resize(); break;
-        default: hang_up("kestrix-run's signal " + std::to_string(signals[i])); break;
+        default: on_termination(signals[i]); break;
       }
     }
+  }
+
+  // The first termination signal hangs up as the caller would; a second
+  // one does not wait for the door.
+  void on_termination(int signo) {
+    if (!hung_up_) return hang_up("kestrix-run's signal " + std::to_string(signo));
+    if (door_gone_) return;
+    kill(-door_.pid, SIGKILL);
+    kill(door_.pid, SIGKILL);
+    end_.signalled = true;
+    escalation_ = 2;
   }
 
   void reap() {

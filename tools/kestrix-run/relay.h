@@ -16,7 +16,8 @@
 // terminal, the script, --timeout, or a termination signal sent to
 // kestrix-run) closes the pocket BBS's end, which the door sees as carrier
 // lost; a door still there kHangUpGraceSeconds later is sent SIGHUP, as a
-// BBS does, and one still there after as long again is killed.
+// BBS does, and one still there after as long again is killed (at once
+// when a second termination signal comes).
 //
 // Offers: RelaySettings, CallEnd, install_signal_pipe, relay_call
 #pragma once

@@ -214,7 +214,7 @@ const Option kOptions[] = {
     {"socket-fd", 0, "N", take_socket_fd, "the descriptor number of an inherited socket (default 3)", nullptr},
     {"bbs-name", 0, "TEXT", take_board, "the board's name", nullptr},
     {"sysop", 0, "NAME", take_sysop, "the sysop's name", nullptr},
-    {"rate", 0, "BPS", take_rate, "the connection rate the drop file states (default 38400)", nullptr},
+    {"rate", 0, "BPS", take_rate, "the connection rate the drop files state (default the BBS's: 38400, ENiGMA 57600)", nullptr},
     {"name", 'u', "NAME", take_name, "the caller's real name (default \"Test Caller\")", "The caller"},
     {"alias", 0, "NAME", take_alias, "the caller's alias", nullptr},
     {"city", 0, "TEXT", take_city, "where the caller calls from", nullptr},

@@ -39,7 +39,7 @@ struct Board {
   std::string sysop = "The Sysop";
   std::string software = "Kestrix pocket BBS";
   int node = 1;
-  long rate = 38400;
+  long rate = 0;  // bits per second; 0 = the BBS's usual
 };
 
 struct Trial {
