@@ -3,8 +3,7 @@
 // The library's modules are ordered session, kernel, term, com, scrn, plat,
 // util, base, and a module includes only those after it. Some calls must
 // still go the other way: every library operation starts the session when
-// none is running, output, input and waits run the kernel step (and a
-// sending loop asks whether it has news), the kernel ends the session when
+// none is running, output, input and waits run the kernel step, the kernel ends the session when
 // carrier, time or the sysop say so, a start-up error or an ending goes
 // into the log,
 // and whoever reads or draws on the local screen first has the terminal
@@ -25,7 +24,6 @@ struct upward_calls {
   void (*end_session)(uint8_t errorlevel, uint8_t hang_up);  // kx_close_session
   void (*kernel_step)();                                    // the kernel's step
   bool (*kernel_step_running)();                            // a kernel step is under way
-  bool (*kernel_step_has_news)();                           // a step now would check something
   void (*log_line_anyway)(const char* line);  // into the log, open or not (log.h)
   void (*draw_kept_output)();  // the emulator's kept output onto the screen
 };
@@ -52,11 +50,6 @@ inline void ensure_session() {
 
 // True while a kernel step runs; kx_poll then returns at once.
 inline bool kernel_step_running() { return upward.kernel_step_running(); }
-
-// False while the kernel step, whatever the output since its last checks,
-// would find nothing new: a loop that sends may then leave it out and
-// gather what it sends until it is true (the display's lines do).
-inline bool kernel_step_has_news() { return upward.kernel_step_has_news(); }
 
 // Ends the session from below (the kernel's endings, a sysop code on the
 // local screen); does not return unless return_on_close is set.

@@ -15,11 +15,6 @@ void run_kernel_step();
 // True while a kernel step runs, when kx_poll() returns at once; read it as
 // kernel_step_running().
 bool in_kernel_step();
-// False when a step now would only find what the last one found, output
-// aside: same coarse millisecond, no key in the keyboard's queue, no time
-// slice given away, no field the checks act on changed, and no step hook.
-// Read it as kernel_step_has_news().
-bool news_for_kernel_step();
 
 // Session start's setting of the kernel clocks (calendar seconds `now`):
 // status refresh in 3 s, the idle clock from now, the next minute in 60 s.

@@ -53,7 +53,7 @@ struct StepInputs {
 struct LastChecks {
   bool done;          // false until the first checks, and after a reset
   int64_t at_ms;      // host::clock().coarse_ms() of the checks
-  uint32_t sends;     // port_sends then
+  uint32_t sends;     // port_sends + output_gathered then
   uint32_t yields;    // cpu_yields then
   StepInputs inputs;  // as the checks left them
 };

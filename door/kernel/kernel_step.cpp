@@ -12,7 +12,9 @@
 // A step runs those checks only when something may be new since the last
 // ones (checks_due below); otherwise it runs the application's step hook
 // and returns, so the steps around every line of a display cost next to
-// nothing.
+// nothing. This is the one place that decides what is due: a display that
+// gathers its lines (door/term/gathered_output.h) asks nothing, and the
+// step hands the gathered lines on before it acts.
 //
 // Times: calendar seconds for the idle clock, the minute clock and the
 // status refresh; the BIOS tick count only for the stamp at the end of the
@@ -30,6 +32,7 @@
 #include "door/kernel/sysop_console.h"
 #include "door/plat/plat.h"
 #include "door/scrn/scrn.h"
+#include "door/term/gathered_output.h"
 #include "door/term/input_buffer.h"
 #include "host/clock.h"
 #include "host/host.h"
@@ -178,12 +181,16 @@ bool news_since_checks(int64_t now_ms) {
          !(step_inputs() == last.inputs);
 }
 
+// Sends to the port and lines a display gathered for one: either is output
+// flowing.
+uint32_t output_so_far() { return port_sends + output_gathered; }
+
 // Whether this step has anything to check. While a door sends, the paced
 // line below both drivers looks at the line once a millisecond and answers
 // carrier and input from that look in between, and nothing the checks time
 // in seconds can fall due within the same millisecond either; so a step in
 // the millisecond of the last checks learns nothing new from them, unless
-//   - nothing was sent since them: a door that is not sending has the line
+//   - nothing was sent or gathered since them: a door that is not sending has the line
 //     asked every time, as the paced line does;
 //   - the door gave its time slice away: the wait may have brought input,
 //     a key or a signal, and the line is looked at afresh after it;
@@ -192,11 +199,11 @@ bool news_since_checks(int64_t now_ms) {
 //   - a field the checks act on changed (the application turned the status
 //     line on, took minutes away, set an inactivity limit...).
 bool checks_due(int64_t now_ms) {
-  return port_sends == kernel_state.last_checks.sends || news_since_checks(now_ms);
+  return output_so_far() == kernel_state.last_checks.sends || news_since_checks(now_ms);
 }
 
 void note_checks(int64_t at_ms) {
-  kernel_state.last_checks = {true, at_ms, port_sends, cpu_yields, step_inputs()};
+  kernel_state.last_checks = {true, at_ms, output_so_far(), cpu_yields, step_inputs()};
 }
 
 // The caller's bytes while the door is away from its application: they
@@ -282,10 +289,6 @@ using namespace kestrix::kernel;
 
 bool kestrix::in_kernel_step() { return kernel_state.in_kernel; }
 
-bool kestrix::news_for_kernel_step() {
-  return kx_control.kernel_step_hook != nullptr || news_since_checks(host::clock().coarse_ms());
-}
-
 void kestrix::run_kernel_step() {
   const kestrix::PublicOperation operation;
   ensure_session();
@@ -293,7 +296,10 @@ void kestrix::run_kernel_step() {
   if (k.in_kernel) return;
   k.in_kernel = true;
 
+  // Whatever the step does comes after the lines a display gathered: they
+  // go first, and the application finds them sent and drawn.
   if (kx_control.kernel_step_hook) {
+    hand_on_gathered_output();
     catch_up_screen();  // the application finds the screen as it wrote it
     kx_control.kernel_step_hook();
   }
@@ -302,6 +308,7 @@ void kestrix::run_kernel_step() {
     k.in_kernel = false;
     return;
   }
+  hand_on_gathered_output();
   int64_t now = now_ms / 1000;  // host::clock().seconds()
 
   check_carrier();

@@ -14,7 +14,6 @@ const upward_calls upward = {
     kx_close_session,
     run_kernel_step,
     in_kernel_step,
-    news_for_kernel_step,
     log_line_anyway,
     draw_kept_output,
 };

@@ -9,13 +9,11 @@
 // screen.
 //
 // Lines sent raw (not a menu's, nor a RIP file's) are gathered
-// (LineGather): while the kernel step has nothing new to find
-// (kernel_step_has_news(): the same coarse millisecond, no key queued, no
-// step hook...), the steps between lines would each skip their checks and
-// neither input nor keys could reach the loop, so the lines go on
-// together, in one send and one drawing, before the next step that has
-// news, the page prompt and the end. Each line costs a read and a look at
-// the clock instead of a step, a send and a drawing.
+// (gathered_output.h): the kernel step runs before every line as before
+// any output, and the lines go on together, in one send and one drawing,
+// until the step has something to do (it hands them on first), a page
+// prompt, a stop, or the end. Each line costs a read and a step that finds
+// nothing due instead of a send and a drawing.
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +27,7 @@
 #include "door/term/display.h"
 #include "door/term/display_internal.h"
 #include "door/term/emulator.h"
+#include "door/term/gathered_output.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "kestrix/control.h"
@@ -57,47 +56,6 @@ void discard_unsent_output() {
 void send_to_caller(const char* line, size_t length) {
   if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(line), static_cast<int16_t>(length));
 }
-
-// Lines read straight into one buffer, for one send and one drawing.
-class LineGather {
- public:
-  // Gathers at most what the port takes in one pass (the internal driver's
-  // ring), so that a send never waits for room in between: the block would
-  // otherwise go in several passes with a time-slice release each.
-  LineGather() {
-    const size_t pass = port_block_pass();
-    limit_ = pass == 0 ? kSize : std::clamp(pass, kLineBufferSize, kSize);
-  }
-  // Room for the next line (kLineBufferSize bytes).
-  char* next() { return bytes_ + used_; }
-  // The line read into next() joins the gathered ones; they go when the
-  // next line might not fit.
-  void add(size_t length) {
-    used_ += length;
-    if (limit_ - used_ < kLineBufferSize) hand_on();
-  }
-  bool empty() const { return used_ == 0; }
-  // The caller gets the gathered lines and the screen draws them.
-  void hand_on() {
-    if (used_ == 0) return;
-    write_emulated_bytes(bytes_, used_, false);
-    send_to_caller(bytes_, used_);
-    used_ = 0;
-  }
-  // The same, for a line read into next() that must wait (behind the page
-  // prompt): it stays next(), NUL and all.
-  void hand_on_before_next(size_t length) {
-    const size_t at = used_;
-    hand_on();
-    std::memmove(bytes_, bytes_ + at, length + 1);
-  }
-
- private:
-  static constexpr size_t kSize = 16384;  // within a block send's 16-bit length
-  char bytes_[kSize];
-  size_t limit_;
-  size_t used_ = 0;
-};
 
 enum class Answer { kOther, kGoOn, kNonStop, kStop };
 
@@ -190,10 +148,7 @@ void send_lines(Chosen& chosen) {
   const bool may_gather = !chosen.rip_window && !chosen.companion.is_open() && hot_key_list == nullptr;
 
   for (;;) {
-    if (gathered.empty() || kernel_step_has_news()) {
-      gathered.hand_on();
-      kx_poll();
-    }
+    kx_poll();
     // Only a file sent raw goes through the gathering (a hook may turn
     // sending raw off between two lines).
     const bool gather = may_gather && kx_control.send_files_raw != 0;

@@ -18,6 +18,7 @@
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/scrn/scrn.h"
+#include "door/term/gathered_output.h"
 #include "door/term/output.h"
 #include "door/term/output_internal.h"
 #include "door/util/kx_assert.h"
@@ -62,6 +63,7 @@ void kx_write_block(const char* text, int16_t length, uint8_t local_echo) {
   KX_ASSERT("term", text != nullptr);
   KX_ASSERT("term", length >= 0);
   kx_poll();
+  kestrix::hand_on_gathered_output();  // a display's gathered lines go before this
   if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(text), length);
   if (local_echo) {
     for (int16_t i = 0; i < length; ++i) phys_write_char(static_cast<uint8_t>(text[i]));

@@ -2,11 +2,13 @@
 // checks a step skips them, yet whatever the application, the sysop or
 // the clock changed is acted on at the very next step, through each serial
 // driver.
+#include <cstring>
 #include <string>
 
 #include "door/plat/plat.h"
 #include "kernel_remote_fixture.h"
 #include "door/base/upward.h"
+#include "door/term/gathered_output.h"
 
 namespace {
 
@@ -72,10 +74,10 @@ TEST_P(QuietStep, AStepAfterATimeSliceReleaseChecksTheLine) {
   EXPECT_EQ(key, 'k');
 }
 
-// What a sending loop (the display's lines) asks before it leaves a step
-// out: every change a step would act on is news, and so is any step hook;
-// output alone is not.
-TEST_P(QuietStep, ALoopThatSendsHearsOfWhatTheNextStepWouldActOn) {
+// A display's gathered lines wait while the step in their millisecond has
+// nothing due, and go before anything the step does once it has: every
+// change a step acts on lets them go, and so does any step hook.
+TEST_P(QuietStep, GatheredLinesGoOnceTheStepHasSomethingDue) {
   static const struct {
     const char* name;
     void (*change)();
@@ -87,6 +89,7 @@ TEST_P(QuietStep, ALoopThatSendsHearsOfWhatTheNextStepWouldActOn) {
       {"the status line switched off", [] { kx_control.status_line_on = 0; }},
       {"a step hook", [] { kx_control.kernel_step_hook = [] {}; }},
   };
+  constexpr char kLine[] = "the next line\r\n";
   for (const auto& c : cases) {
     TearDown();
     SetUp();
@@ -94,11 +97,17 @@ TEST_P(QuietStep, ALoopThatSendsHearsOfWhatTheNextStepWouldActOn) {
     step_at(1);
     kx_write_text("line of a display\r\n");
     kx_poll();
-    EXPECT_FALSE(kestrix::kernel_step_has_news()) << c.name << ": nothing new yet";
-    kx_write_text("the next line\r\n");
-    EXPECT_FALSE(kestrix::kernel_step_has_news()) << c.name << ": output is no news";
-    c.change();
-    EXPECT_TRUE(kestrix::kernel_step_has_news()) << c.name;
+    {
+      kestrix::LineGather gathered;
+      std::memcpy(gathered.next(), kLine, sizeof kLine);
+      gathered.add(sizeof kLine - 1);
+      kx_poll();
+      EXPECT_FALSE(gathered.empty()) << c.name << ": nothing due yet";
+      c.change();
+      kx_poll();
+      EXPECT_TRUE(gathered.empty()) << c.name;
+    }
+    EXPECT_NE(caller_got().find(kLine), std::string::npos) << c.name;
   }
 }
 
