@@ -12,8 +12,6 @@
 //
 // Offers: config_number, config_hex, config_flag, config_times,
 // config_strict_number, config_on_off, config_value_problem.
-#include <strings.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +25,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // 0-15 for a hexadecimal digit, -1 for anything else.
 int hex_value(char c) {
@@ -110,8 +109,9 @@ bool config_on_off(const char* text, bool* on) {
   while (!word.empty() && is_blank(word.back())) word.pop_back();
   const size_t start = word.find_first_not_of(" \t");
   word = start == std::string::npos ? std::string() : word.substr(start);
+  for (char& c : word) c = ascii_upper(c);
   for (const auto& known : kWords) {
-    if (strcasecmp(word.c_str(), known.word) == 0) {
+    if (word == known.word) {
       *on = known.on;
       return true;
     }
