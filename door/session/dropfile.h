@@ -48,8 +48,12 @@ inline constexpr const char* kDropDirectoryVariables[] = {"RA", "QUICK", "PCB", 
 // kFoundPathSize bytes; `dir` (may be null) receives the directory.
 // What the drop-file step's search adds to the plain one (null: nothing).
 struct DropSearchExtras {
-  // Tried in place of the node's own DORINFO name (index 1) in a directory
-  // that lacks that file.
+  // The node's own DORINFO name, and DORINFO1.DEF, which is passed over
+  // once the node's is chosen; -1 = not among the names.
+  int node_dorinfo = 1;
+  int dorinfo1 = 2;
+  // Tried in place of the node's own DORINFO name in a directory that
+  // lacks that file.
   const char* node_fallback = nullptr;
   // Index looked at before all the others, so that it wins unless a later
   // one is more than 10 seconds newer; -1 = none.

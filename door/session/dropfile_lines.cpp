@@ -132,7 +132,6 @@ int16_t minutes_left_from_seconds(const char* text) { return clamp_minutes_left(
 
 void take_caller_record(char* text) {
   kx_control.caller_record = number32(text);
-  kx_control.caller_record_known = 1;
 }
 
 int16_t number16(const char* text) { return static_cast<int16_t>(static_cast<uint16_t>(number32(text))); }

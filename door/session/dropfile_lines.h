@@ -87,8 +87,8 @@ int16_t minutes_left_from(const char* text);
 int16_t minutes_left_from_seconds(const char* text);
 int16_t clamp_minutes_left(int64_t minutes);
 
-// A caller's record number, kept whole (record 99,999 stays 99,999): the
-// reader also notes that the drop file carried one.
+// A caller's record number, kept whole (record 99,999 stays 99,999).
+// Whether the file carries one is its form's (dropfile_formats.h).
 void take_caller_record(char* text);
 
 // Removes one trailing line feed.

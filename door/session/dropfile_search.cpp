@@ -22,9 +22,9 @@
 namespace kestrix {
 namespace {
 
-// The node's own DORINFO file is index 1, DORINFO1.DEF index 2.
-constexpr int kNodeDorinfoIndex = 1;
-constexpr int kDorinfo1Index = 2;
+// Without extras the names are laid out as the plain search's callers
+// give them.
+const DropSearchExtras kPlainSearch;
 
 // A candidate more than this many seconds newer replaces the choice.
 constexpr int64_t kNewerBySeconds = 10;
@@ -68,8 +68,9 @@ namespace {
 // The name a candidate has in this directory: the node's own DORINFO name,
 // or its other naming when only that one is there.
 const char* name_here(const char* const* names, int i, const char* dir, const DropSearchExtras* extras) {
-  const char* node_fallback = extras != nullptr ? extras->node_fallback : nullptr;
-  if (i != kNodeDorinfoIndex || node_fallback == nullptr) return names[i];
+  if (extras == nullptr) extras = &kPlainSearch;
+  const char* node_fallback = extras->node_fallback;
+  if (i != extras->node_dorinfo || node_fallback == nullptr) return names[i];
   char own[kFoundPathSize];
   kx_copy_text(own, join_dir_and_name(dir, names[i]), sizeof own);
   if (own[0] != '\0' && file_access_test(own, 0) == 0) return names[i];
@@ -82,14 +83,15 @@ int scan_drop_dir(const char* const* names, int count, char* path, const char* d
   KX_ASSERT("dropfile", names != nullptr);
   KX_ASSERT("dropfile", path != nullptr);
   KX_ASSERT("dropfile", dir != nullptr);
-  const int first = extras != nullptr && extras->first >= 0 && extras->first < count ? extras->first : -1;
+  if (extras == nullptr) extras = &kPlainSearch;
+  const int first = extras->first >= 0 && extras->first < count ? extras->first : -1;
   int choice = -1;
   int64_t choice_time = 0;
   // The first index, when there is one, then the table in order without it.
   for (int step = first >= 0 ? -1 : 0; step < count; ++step) {
     const int i = step < 0 ? first : step;
     if (step >= 0 && i == first) continue;
-    if (i == kDorinfo1Index && choice == kNodeDorinfoIndex) continue;
+    if (i == extras->dorinfo1 && choice >= 0 && choice == extras->node_dorinfo) continue;
     char candidate[kFoundPathSize];
     kx_copy_text(candidate, join_dir_and_name(dir, name_here(names, i, dir, extras)), sizeof candidate);
     if (candidate[0] == '\0') continue;

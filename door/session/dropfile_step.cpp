@@ -7,6 +7,7 @@
 // searched when there was none.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "door/base/fatal.h"
@@ -14,6 +15,7 @@
 #include "door/plat/plat.h"
 #include "door/session/config.h"
 #include "door/session/dropfile.h"
+#include "door/session/dropfile_formats.h"
 #include "door/session/dropfile_lines.h"
 #include "door/session/exitinfo.h"
 #include "door/util/util.h"
@@ -27,19 +29,6 @@
 namespace kestrix {
 namespace {
 
-// Positions in the table of drop-file names. DOOR32.SYS comes last in the
-// table but is looked at first in each directory: a BBS that writes it for
-// its native doors writes the older files beside it at the same moment,
-// and only DOOR32.SYS carries the connection the door inherits and the
-// record number (DORINFO1.DEF, which would win otherwise, has neither).
-enum : int {
-  kExitinfoIndex = 0,
-  kNodeDorinfoIndex = 1,
-  kDorinfo1Index = 2,
-  kDoor32Index = 7,
-  kNameCount = 8,
-};
-
 constexpr char kBbsdevName[] = "BBSDEV.DRP";
 constexpr char kBbsdevVariable[] = "BBSDEV_DRP";
 
@@ -49,12 +38,41 @@ constexpr char kDorinfoPrefix[] = "DORINFO";
 constexpr size_t kFailureSize = 560;
 constexpr size_t kDorinfoNameLength = 12;  // "DORINFOx.DEF"
 
-// Readers by table index; EXITINFO.BBS (index 0) is read differently.
-using reader_fn = bool (*)(host::Stream&);
-constexpr reader_fn kReaders[kNameCount] = {
-    nullptr,        load_dorinfo,      load_dorinfo, load_chain_txt, load_sfdoors_dat, load_door_sys,
-    load_callinfo_bbs, load_door32_sys,
+// The searched formats by rank, with the names they have for this node.
+struct Candidates {
+  const DropFormat* formats[16];
+  const char* names[16];
+  char node_name[kDorinfoNameSize];
+  int count = 0;
+  int node_dorinfo = -1;
+  int dorinfo1 = -1;
 };
+
+void list_candidates(Candidates& list) {
+  node_dorinfo_name(kx_control.node_number, list.node_name);
+  for (int rank = 0; list.count < static_cast<int>(std::size(list.formats)); ++rank) {
+    const DropFormat* found = nullptr;
+    for (const DropFormat& format : drop_formats())
+      if (format.search_rank == rank) found = &format;
+    if (found == nullptr) return;
+    if (found->name == nullptr) list.node_dorinfo = list.count;
+    if (found->name != nullptr && std::strcmp(found->name, "DORINFO1.DEF") == 0) list.dorinfo1 = list.count;
+    list.formats[list.count] = found;
+    list.names[list.count++] = found->name != nullptr ? found->name : list.node_name;
+  }
+}
+
+const DropFormat* node_dorinfo_format() {
+  for (const DropFormat& format : drop_formats())
+    if (format.name == nullptr) return &format;
+  return nullptr;
+}
+
+const DropFormat* format_named(const char* name) {
+  for (const DropFormat& format : drop_formats())
+    if (format.name != nullptr && std::strcmp(format.name, name) == 0) return &format;
+  return nullptr;
+}
 
 bool is_dorinfo_path(const char* path) {
   const size_t length = std::strlen(path);
@@ -69,27 +87,27 @@ bool is_dorinfo_path(const char* path) {
 
 // The file that the launch path or dropfile_dir names, if it names a
 // readable one.
-int explicit_drop_file(const char* const* names) {
+const DropFormat* explicit_drop_file(const Candidates& list) {
   const char* path = drop_file_place();
-  if (path[0] == '\0' || file_access_test(path, 4) != 0) return -1;
+  if (path[0] == '\0' || file_access_test(path, 4) != 0) return nullptr;
   if (is_dorinfo_path(path)) {
     kx_copy_text(found_drop_file, path, kFoundPathSize);
-    return kNodeDorinfoIndex;
+    return node_dorinfo_format();
   }
-  for (int i = 0; i < kNameCount; ++i) {
-    if (!name_ends_with(path, names[i])) continue;
+  for (int i = 0; i < list.count; ++i) {
+    if (!name_ends_with(path, list.names[i])) continue;
     kx_copy_text(found_drop_file, path, kFoundPathSize);
     // EXITINFO.BBS and its DORINFO1.DEF are looked for in found_drop_dir,
     // so a named EXITINFO.BBS sets it to its own directory; otherwise the
     // current directory would be read instead of the file the sysop named.
-    if (i == kExitinfoIndex) {
+    if (list.formats[i]->read == nullptr) {
       const size_t dir_length = directory_length(path);
       std::memcpy(found_drop_dir, path, dir_length);
       found_drop_dir[dir_length] = '\0';
     }
-    return i;
+    return list.formats[i];
   }
-  return -1;
+  return nullptr;
 }
 
 // BBSDEV.DRP, when the launch path or dropfile_dir names one, else when
@@ -113,7 +131,7 @@ bool read_bbsdev_drp() {
     host::note(note);
     return false;
   }
-  if (!load_bbsdev_drp(file)) return false;
+  if (!format_named(kBbsdevName)->read(file)) return false;
   kx_copy_text(found_drop_file, path, kFoundPathSize);
   return true;
 }
@@ -122,7 +140,6 @@ bool read_exitinfo_and_dorinfo() {
   kx_control.dropfile_kind = kDropNone;
   load_exitinfo_bbs();
   if (kx_control.dropfile_kind == kDropNone) return false;
-  kx_control.caller_record_known = 1;  // the record carries the caller's user record number
   host::Stream companion;
   if (companion.open(join_dir_and_name(found_drop_dir, "DORINFO1.DEF"), host::StreamOpen::kRead,
                      host::StreamMode::kText) != 0)
@@ -130,14 +147,21 @@ bool read_exitinfo_and_dorinfo() {
   return load_dorinfo(companion);
 }
 
-bool read_by_index(int index) {
-  if (index < 0 || index >= kNameCount) return false;
+bool read_by_format(const DropFormat& format) {
   dropfile_lines::start_reading();
-  if (index == kExitinfoIndex) return read_exitinfo_and_dorinfo();
+  if (format.read == nullptr) return read_exitinfo_and_dorinfo();
   host::Stream file;
   if (file.open(found_drop_file, host::StreamOpen::kRead, host::StreamMode::kText) != 0) return false;
-  if (index == kNodeDorinfoIndex || index == kDorinfo1Index) kx_control.dropfile_kind = kDropDorinfo;
-  return kReaders[index](file) && dropfile_lines::refusal()[0] == '\0';
+  kx_control.dropfile_kind = format.forms[0].kind;
+  return format.read(file) && dropfile_lines::refusal()[0] == '\0';
+}
+
+// Read, with what its form says of the record number.
+bool read_format(const DropFormat* format) {
+  if (format == nullptr || !read_by_format(*format)) return false;
+  const DropForm* form = form_of_kind(kx_control.dropfile_kind);
+  if (form != nullptr && form->record == CarriesRecord::kYes) kx_control.caller_record_known = 1;
+  return true;
 }
 
 // A launch path that is a file the door cannot read as any drop file would
@@ -186,11 +210,11 @@ std::string shown_path(const char* path) {
 }
 
 // What is wrong with the file that was chosen.
-void describe_damage(int index, char* text, size_t size) {
+void describe_damage(const DropFormat& format, char* text, size_t size) {
   const dropfile_lines::LinesRead read = dropfile_lines::lines_read();
-  const std::string file = shown_path(index == kExitinfoIndex ? join_dir_and_name(found_drop_dir, "EXITINFO.BBS")
-                                                               : found_drop_file);
-  if (index == kExitinfoIndex) {
+  const bool exitinfo = format.read == nullptr;
+  const std::string file = shown_path(exitinfo ? join_dir_and_name(found_drop_dir, format.name) : found_drop_file);
+  if (exitinfo) {
     std::snprintf(text, size, "%s is damaged or has no DORINFO1.DEF of 12 lines beside it", file.c_str());
   } else if (dropfile_lines::refusal()[0] != '\0') {
     std::snprintf(text, size, "%s: %s", file.c_str(), dropfile_lines::refusal());
@@ -206,12 +230,8 @@ void describe_damage(int index, char* text, size_t size) {
 }  // namespace
 
 void run_drop_file_step() {
-  char node_name[kDorinfoNameSize];
-  node_dorinfo_name(kx_control.node_number, node_name);
-  const char* const names[kNameCount] = {
-      "EXITINFO.BBS", node_name,      "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS",
-      "CALLINFO.BBS", "DOOR32.SYS",
-  };
+  Candidates list;
+  list_candidates(list);
   // A session started again (return_on_close) must not inherit the last
   // session's file or directory.
   found_drop_file[0] = '\0';
@@ -220,22 +240,24 @@ void run_drop_file_step() {
   char other_name[kDorinfoNameSize];
   DropSearchExtras extras;
   extras.node_fallback = node_dorinfo_other_name(kx_control.node_number, other_name) ? other_name : nullptr;
-  extras.first = kDoor32Index;
+  extras.node_dorinfo = list.node_dorinfo;
+  extras.dorinfo1 = list.dorinfo1;
   kx_control.caller_record_known = 0;
   if (read_bbsdev_drp()) return;
 
-  int index = explicit_drop_file(names);
-  if (index < 0) {
+  const DropFormat* format = explicit_drop_file(list);
+  if (format == nullptr) {
     refuse_unknown_named_file();
-    index = locate_drop_file(names, kNameCount, found_drop_file, found_drop_dir, &extras);
+    const int index = locate_drop_file(list.names, list.count, found_drop_file, found_drop_dir, &extras);
+    if (index >= 0) format = list.formats[index];
   }
-  if (read_by_index(index)) return;
+  if (read_format(format)) return;
 
   char reason[kFailureSize - 64];
-  if (index < 0) {
+  if (format == nullptr) {
     describe_search(reason, sizeof reason);
   } else {
-    describe_damage(index, reason, sizeof reason);
+    describe_damage(*format, reason, sizeof reason);
   }
   kx_control.dropfile_kind = kDropNone;
   if (kx_control.no_dropfile_hook != nullptr) kx_control.no_dropfile_hook();

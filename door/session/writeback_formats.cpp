@@ -10,6 +10,7 @@
 
 #include "door/base/library_state.h"
 #include "door/session/dropfile.h"
+#include "door/session/dropfile_formats.h"
 #include "door/session/writeback_lines.h"
 #include "kestrix/control.h"
 
@@ -48,9 +49,10 @@ int32_t minutes_left() { return kx_control.caller_minutes_left < 0 ? 0 : kx_cont
 int32_t seconds_left() { return minutes_left() * 60; }
 int port_line_number() { return kx_control.port_number + 1; }
 
-// DOOR.SYS, COM-port form: kind 6 writes the first 31 lines, kind 10 all.
-constexpr size_t kDoorSysShortCount = 31;
-constexpr LineOut kDoorSysLines[] = {
+}  // namespace
+
+// DOOR.SYS, COM-port form.
+constexpr LineOut kDoorSysLines[kDoorSysLineCount] = {
     [](Stream& f) {  // 1
       return kx_control.baud == 0 ? f.put_string("COM0:\n") : f.print("COM%d:\n", port_line_number());
     },
@@ -119,9 +121,7 @@ constexpr LineOut kDoorSysLines[] = {
     slot<20>,                                                             // 51
     [](Stream& f) { return number(f, kx_control.caller_messages_posted); },  // 52
 };
-static_assert(std::size(kDoorSysLines) == 52);
-
-constexpr LineOut kDoorSysShortLines[] = {
+constexpr LineOut kDoorSysFiveLines[5] = {
     [](Stream& f) { return text(f, kx_control.caller_name); },  // 1
     [](Stream& f) {                                             // 2
       return kx_control.baud == 0 ? f.put_string("-1\n") : f.print("%d\n", port_line_number());
@@ -131,7 +131,7 @@ constexpr LineOut kDoorSysShortLines[] = {
     [](Stream& f) { return f.put_string(kx_control.caller_ansi ? "G\n" : "M\n"); },    // 5
 };
 
-constexpr LineOut kSfdoorsLines[] = {
+constexpr LineOut kSfdoorsLines[33] = {
     [](Stream& f) { return number(f, kx_control.caller_record); },                // 1
     [](Stream& f) { return text(f, kx_control.caller_name); },                    // 2
     [](Stream& f) { return text(f, kx_control.caller_password); },                // 3
@@ -167,7 +167,7 @@ constexpr LineOut kSfdoorsLines[] = {
     slot<15>,  // 33: empty when the file had no 33rd line, and then not written
 };
 
-constexpr LineOut kChainLines[] = {
+constexpr LineOut kChainLines[30] = {
     [](Stream& f) { return number(f, kx_control.caller_record); },     // 1
     [](Stream& f) { return text(f, kx_control.caller_alias); },        // 2
     [](Stream& f) { return text(f, kx_control.caller_name); },         // 3
@@ -203,23 +203,9 @@ constexpr LineOut kChainLines[] = {
     slot<12>,                                                                  // 30
 };
 
-}  // namespace
-
 std::span<const LineOut> lines_for_kind(uint8_t kind) {
-  switch (kind) {
-    case kDropDoorSys:
-      return std::span(kDoorSysLines).first(kDoorSysShortCount);
-    case kDropDoorSys52:
-      return kDoorSysLines;
-    case kDropDoorSysShort:
-      return kDoorSysShortLines;
-    case kDropSfdoorsDat:
-      return kSfdoorsLines;
-    case kDropChainTxt:
-      return kChainLines;
-    default:
-      return {};
-  }
+  const DropForm* form = form_of_kind(kind);
+  return form != nullptr ? form->write_back : std::span<const LineOut>();
 }
 
 bool write_lines(host::Stream& file, std::span<const LineOut> lines) {
