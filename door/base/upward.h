@@ -3,11 +3,12 @@
 // The library's modules are ordered session, kernel, term, com, scrn, plat,
 // util, base, and a module includes only those after it. Some calls must
 // still go the other way: every library operation starts the session when
-// none is running, output, input and waits run the kernel step, the kernel ends the session when
-// carrier, time or the sysop say so, a start-up error or an ending goes
-// into the log,
-// and whoever reads or draws on the local screen first has the terminal
-// emulator draw what it kept. They go through this record, which the
+// none is running, output, input and waits run the kernel step (which
+// alone decides what is due: nothing below asks it whether it is busy),
+// the kernel ends the session when carrier, time or the sysop say so, a
+// start-up error or an ending goes into the log, and whoever reads or
+// draws on the local screen first has the terminal emulator draw what it
+// kept. They go through this record, which the
 // session module fills with constants (so it is ready before any code
 // runs); nothing below reaches the higher modules any other way.
 #pragma once

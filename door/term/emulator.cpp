@@ -156,13 +156,13 @@ class Forwarded {
   size_t used_ = 0;
 };
 
-// Whether the handler of `byte` writes to the caller or waits for a key
-// (the Ctrl-A pause, the texts of the Ctrl-F and Ctrl-K codes): what was
-// collected before it goes first, as the caller must see it by then.
+// Whether the handler of `byte` may write to the caller or wait for a key
+// (the texts of the Ctrl-F and Ctrl-K codes, the Ctrl-A pause): what was
+// collected before it goes first, as the caller must see it by then. A
+// Ctrl-A that is only text (files sent raw, or inside a sequence) sends it
+// a little early, which changes nothing the caller gets.
 bool sends_or_waits(uint8_t byte) {
-  if (state.escape != Escape::kNone) return false;
-  if (state.command == Command::kInfoCode || state.command == Command::kSystemCode) return true;
-  return state.command == Command::kText && byte == kCtrlA && kx_control.send_files_raw == 0;
+  return byte == kCtrlA || state.command == Command::kInfoCode || state.command == Command::kSystemCode;
 }
 
 }  // namespace

@@ -20,9 +20,9 @@
 // while files are sent raw, which is what display files and
 // kx_write_emulated send to the screen. Drawing it touches nothing but the
 // screen, the emulator's state and current_attribute, and its beeps are
-// beeps nobody heard. Output forwarded byte by byte, or read with the
-// information codes on, is drawn at once: what reaches the caller or the
-// kernel depends on the parser's state. Plain writes (phys_write_string
+// beeps nobody heard. Output forwarded to the caller through the parser,
+// or read with the information codes on, is drawn at once: what reaches
+// the caller or the kernel depends on the parser's state. Plain writes (phys_write_string
 // and the output above it: prompts, the status line) are short and are
 // not kept; as readers of the screen they catch it up before they draw.
 // A display's restart of the emulator is kept as a mark between pieces, so
