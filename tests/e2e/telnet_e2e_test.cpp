@@ -111,7 +111,10 @@ TEST(TelnetCaller, ASilentClientHoldsTheDoorUpForAboutASecond) {
   std::string received;
   Clock::time_point first_byte, checking;
   const auto give_up = Clock::now() + std::chrono::seconds(15);
-  while (received.find("Checking") == std::string::npos && Clock::now() < give_up) {
+  // The caller stays on to the door's end: a client that hung up as soon
+  // as "Checking" came could be heard as carrier lost before the check ended.
+  bool saw_checking = false;
+  while (Clock::now() < give_up) {
     pollfd ready{client, POLLIN, 0};
     if (poll(&ready, 1, 100) <= 0) continue;
     char buffer[4096];
@@ -119,7 +122,10 @@ TEST(TelnetCaller, ASilentClientHoldsTheDoorUpForAboutASecond) {
     if (got <= 0) break;
     if (received.empty()) first_byte = Clock::now();
     received.append(buffer, static_cast<size_t>(got));
-    checking = Clock::now();
+    if (!saw_checking && received.find("Checking") != std::string::npos) {
+      saw_checking = true;
+      checking = Clock::now();
+    }
   }
   close(client);
   EXPECT_EQ(door->wait().exit_code, 0);
