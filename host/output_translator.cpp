@@ -4,27 +4,18 @@
 #include <array>
 #include <cstring>
 
+#include "host/avatar_commands.h"
+#include "host/control_chars.h"
 #include "host/cp437.h"
 
 namespace host {
 namespace {
 
-constexpr uint8_t kNul = 0x00;
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kFormFeed = 0x0C;
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kCtrlV = 0x16;
-constexpr uint8_t kCtrlY = 0x19;
-constexpr uint8_t kEsc = 0x1B;
-
 constexpr int kColumns = 80;
 constexpr int kTabStop = 8;
 
 // What a text byte is to the terminal: a glyph, or a control of its own.
-enum class Kind : uint8_t { kGlyph, kControl, kFormFeed, kEsc, kAvatar, kRepeat };
+enum class Kind : uint8_t { kGlyph, kControl, kFormFeed, kEscape, kAvatar, kRepeat };
 
 constexpr std::array<Kind, 256> make_kinds() {
   std::array<Kind, 256> kinds{};
@@ -33,7 +24,7 @@ constexpr std::array<Kind, 256> make_kinds() {
     kinds[control] = Kind::kControl;
   }
   kinds[kFormFeed] = Kind::kFormFeed;
-  kinds[kEsc] = Kind::kEsc;
+  kinds[kEscape] = Kind::kEscape;
   kinds[kCtrlV] = Kind::kAvatar;
   kinds[kCtrlY] = Kind::kRepeat;
   return kinds;
@@ -74,26 +65,6 @@ GlyphTable make_glyph_table(bool utf8) {
 const GlyphTable kUtf8Glyphs = make_glyph_table(true);
 const GlyphTable kSameGlyphs = make_glyph_table(false);
 
-// Operands after Ctrl-V and the command byte; the pattern repeat's are
-// counted from its length byte.
-int avatar_operands(uint8_t command) {
-  switch (command) {
-    case 0x01:  // attribute
-      return 1;
-    case 0x08:  // move: row, column
-      return 2;
-    case 0x0A:  // scroll up and down: lines, top, left, bottom, right
-    case 0x0B:
-      return 5;
-    case 0x0C:  // clear area: attribute, lines, columns
-      return 3;
-    case 0x0D:  // fill area: attribute, character, lines, columns
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 constexpr char kClearFromHome[] = "\x1b[H\x1b[2J";
 constexpr char kHome[] = "\x1b[H";
 
@@ -117,9 +88,9 @@ size_t OutputTranslator::translate(const uint8_t* bytes, size_t size, char* wire
     }
     const uint8_t byte = bytes[i];
     // Next most usual: a control sequence, ESC [ and all, in this piece.
-    if (state_ == State::kText && byte == kEsc && i + 1 < size && bytes[i + 1] == '[') {
+    if (state_ == State::kText && byte == kEscape && i + 1 < size && bytes[i + 1] == '[') {
       line_start_ = rip_bang_ = false;
-      out.put(kEsc);
+      out.put(kEscape);
       out.put('[');
       begin_sequence();
       i = sequence_run(bytes, i + 2, size, out);
@@ -216,7 +187,7 @@ void OutputTranslator::text_byte(uint8_t byte, Out& out) {
       column_ = 0;
       line_start_ = true;
       return;
-    case Kind::kEsc:
+    case Kind::kEscape:
       out.put(static_cast<char>(byte));
       state_ = State::kAfterEsc;
       return;
@@ -228,7 +199,7 @@ void OutputTranslator::text_byte(uint8_t byte, Out& out) {
       out.put(static_cast<char>(byte));
       command_ = kCtrlY;
       operand_index_ = 0;
-      operands_ = 2;  // character, count
+      operands_ = kRepeatOperands;
       state_ = State::kOperands;
       return;
   }
@@ -271,7 +242,7 @@ size_t OutputTranslator::glyph_run(const uint8_t* bytes, size_t at, size_t size,
       // A byte that is no glyph. Whole sequences that only colour the text
       // are the most usual of those and go on here; anything else is left
       // to the byte-by-byte machine.
-      if (at + 2 >= size || bytes[at] != kEsc || bytes[at + 1] != '[') break;
+      if (at + 2 >= size || bytes[at] != kEscape || bytes[at + 1] != '[') break;
       size_t end = at + 2;
       while (end < size && bytes[end] >= 0x30 && bytes[end] <= 0x3B) ++end;  // digits and ;
       if (end == size || bytes[end] != 'm') break;
@@ -405,25 +376,25 @@ void OutputTranslator::avatar_command(uint8_t command) {
   operand_index_ = 0;
   state_ = State::kText;
   switch (command) {
-    case 0x05:  // cursor left
+    case kAvatarCursorLeft:
       column_ = clamp_column(column_ - 1);
       return;
-    case 0x06:  // cursor right
+    case kAvatarCursorRight:
       column_ = clamp_column(column_ + 1);
       return;
-    case 0x19:  // pattern repeat: length, pattern, count
+    case kAvatarRepeatPattern:
       state_ = State::kPatternSize;
       return;
     default:
       break;
   }
-  operands_ = avatar_operands(command);
+  operands_ = kAvatarOperandCounts[command];
   if (operands_ > 0) state_ = State::kOperands;
 }
 
 void OutputTranslator::operand(uint8_t byte) {
   const int index = operand_index_++;
-  if (command_ == 0x08 && index == 1) column_ = clamp_column(byte - 1);  // ^V^H row, column
+  if (command_ == kAvatarMoveCursor && index == 1) column_ = clamp_column(byte - 1);  // ^V^H row, column
   if (command_ == kCtrlY && index == 1) column_ = (column_ + byte) % kColumns;
   if (--operands_ <= 0) state_ = State::kText;
 }

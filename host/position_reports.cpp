@@ -1,9 +1,10 @@
 #include "host/position_reports.h"
 
+#include "host/control_chars.h"
+
 namespace host {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint32_t kLargest = 99999;
 
 bool digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -22,7 +23,7 @@ void PositionReportFilter::filter(const uint8_t* bytes, size_t size, std::string
       // start the next one.
       release(keys);
     }
-    if (byte == kEsc) {
+    if (byte == kEscape) {
       held_[held_length_++] = byte;
       row_ = column_ = 0;
       after_semicolon_ = false;

@@ -4,31 +4,32 @@
 // test for a local port.
 //
 // This header sits below every other module of the library and includes
-// nothing of it, so any module may use it.
+// nothing of it (only the host's names of the control characters), so any
+// module may use it.
 #pragma once
 
 #include <cstdint>
 
+#include "host/control_chars.h"
+
 namespace kestrix {
 
-// --- Control characters (code page 437 and ASCII agree on these) ---
+// --- Control characters: named once for every layer in host/control_chars.h ---
 
-enum : uint8_t {
-  kCtrlA = 0x01,
-  kCtrlC = 0x03,
-  kCtrlF = 0x06,
-  kBell = 0x07,
-  kBackspace = 0x08,
-  kLineFeed = 0x0A,
-  kCtrlK = 0x0B,
-  kFormFeed = 0x0C,  // Ctrl-L
-  kCarriageReturn = 0x0D,
-  kCtrlV = 0x16,
-  kCtrlX = 0x18,
-  kCtrlY = 0x19,
-  kCtrlZ = 0x1A,  // end of a DOS text file
-  kEscape = 0x1B,
-};
+using host::kBackspace;
+using host::kBell;
+using host::kCarriageReturn;
+using host::kCtrlA;
+using host::kCtrlC;
+using host::kCtrlF;
+using host::kCtrlK;
+using host::kCtrlV;
+using host::kCtrlX;
+using host::kCtrlY;
+using host::kCtrlZ;
+using host::kEscape;
+using host::kFormFeed;
+using host::kLineFeed;
 
 // --- Drop-file kinds: the values of dropfile_kind, what was read and so
 // what the write-back writes ---

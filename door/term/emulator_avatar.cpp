@@ -12,6 +12,7 @@
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
 #include "door/term/input.h"
+#include "host/avatar_commands.h"
 #include "kestrix/control.h"
 
 namespace kestrix::emulator {
@@ -20,25 +21,6 @@ namespace {
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kMaxCells = 80;
-
-// AVATAR command bytes after Ctrl-V.
-enum : uint8_t {
-  kSetAttribute = 1,
-  kBlinkOn = 2,
-  kCursorUp = 3,
-  kCursorDown = 4,
-  kCursorLeft = 5,
-  kCursorRight = 6,
-  kClearToEol = 7,
-  kMoveCursor = 8,
-  kInsertOn = 9,
-  kScrollUp = 10,
-  kScrollDown = 11,
-  kClearArea = 12,
-  kFillArea = 13,
-  kDeleteChar = 14,
-  kRepeatPattern = 25,
-};
 
 // A 1-based, window-relative rectangle.
 struct Area {
@@ -153,45 +135,45 @@ void repeat_pattern(uint8_t count) {
 // say which operand comes next.
 Command avatar_command(uint8_t command) {
   const phys_text_info info = screen_info();
-  if (command >= kSetAttribute && command <= kMoveCursor) state.insert_mode = false;
+  if (command >= host::kAvatarSetAttribute && command <= host::kAvatarMoveCursor) state.insert_mode = false;
   switch (command) {
-    case kSetAttribute:
+    case host::kAvatarSetAttribute:
       return Command::kAttribute;
-    case kBlinkOn:
+    case host::kAvatarBlinkOn:
       set_attribute(static_cast<uint8_t>(info.attribute | kBlinkBit));
       return Command::kText;
-    case kCursorUp:
+    case host::kAvatarCursorUp:
       if (info.row > 1) move_by(0, -1);
       return Command::kText;
-    case kCursorDown:
+    case host::kAvatarCursorDown:
       if (info.row < 25) move_by(0, 1);
       return Command::kText;
-    case kCursorLeft:
+    case host::kAvatarCursorLeft:
       if (info.column > 1) move_by(-1, 0);
       return Command::kText;
-    case kCursorRight:
+    case host::kAvatarCursorRight:
       if (info.column < 80) move_by(1, 0);
       return Command::kText;
-    case kClearToEol:
+    case host::kAvatarClearToEol:
       phys_erase_eol();
       return Command::kText;
-    case kMoveCursor:
+    case host::kAvatarMoveCursor:
       return Command::kMoveRow;
-    case kInsertOn:
+    case host::kAvatarInsertOn:
       state.insert_mode = true;
       return Command::kText;
-    case kScrollUp:
-    case kScrollDown:
-      state.scroll_down = command == kScrollDown;
+    case host::kAvatarScrollUp:
+    case host::kAvatarScrollDown:
+      state.scroll_down = command == host::kAvatarScrollDown;
       return Command::kScrollLines;
-    case kClearArea:
-    case kFillArea:
-      state.fill_with_char = command == kFillArea;
+    case host::kAvatarClearArea:
+    case host::kAvatarFillArea:
+      state.fill_with_char = command == host::kAvatarFillArea;
       return Command::kFillAttribute;
-    case kDeleteChar:
+    case host::kAvatarDeleteChar:
       delete_char();
       return Command::kText;
-    case kRepeatPattern:
+    case host::kAvatarRepeatPattern:
       return Command::kPatternLength;
     default:  // 0, 15-24, 26 and above: read and ignored
       return Command::kText;
@@ -283,7 +265,7 @@ Command operand_byte(uint8_t byte, bool* forward) {
       clear_area(byte);
       return Command::kText;
     case Command::kPatternLength:
-      state.pattern_length = byte & static_cast<uint8_t>(kPatternMax);
+      state.pattern_length = byte & host::kAvatarPatternLengthMask;
       state.pattern_filled = 0;
       return state.pattern_length > 0 ? Command::kPatternBytes : Command::kPatternCount;
     case Command::kPatternBytes:

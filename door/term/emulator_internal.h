@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/avatar_commands.h"
+
 namespace kestrix::emulator {
 
 enum class Escape : uint8_t {
@@ -48,7 +50,7 @@ enum class Command : uint8_t {
 
 constexpr size_t kParameterTextMax = 3;
 constexpr size_t kParameterMax = 10;
-constexpr size_t kPatternMax = 127;
+constexpr size_t kPatternMax = host::kAvatarPatternMax;
 constexpr int16_t kEmptyParameter = -1;
 constexpr int16_t kQueryNineParameter = -2;  // the text "?9"
 constexpr uint8_t kInitialClearAttribute = 7;

@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "host/control_chars.h"
 #include "host/posix/console_size.h"
 
 namespace host {
 namespace {
 
-constexpr uint32_t kEsc = 0x1B;
 constexpr uint16_t kEscKey = 0x011B;
 
 bool read_one(WINDOW* window, TerminalInput* input) {
@@ -24,7 +24,7 @@ void give_back(const TerminalInput& input) {
   else unget_wch(static_cast<wchar_t>(input.value));
 }
 
-bool is_esc(const TerminalInput& input) { return !input.is_key_code && input.value == kEsc; }
+bool is_esc(const TerminalInput& input) { return !input.is_key_code && input.value == kEscape; }
 
 bool is_resize(const TerminalInput& input) { return input.is_key_code && input.value == KEY_RESIZE; }
 
