@@ -16,6 +16,7 @@
 namespace pocket {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -66,22 +67,25 @@ const Caller kCallers[] = {
 };
 
 struct LineKind {
-  const char* io;
-  const char* line_note;  // how the door says it took the line
+  std::vector<std::string> options;
+  const char* line_note;  // how the door says it took the line, a regular expression
 };
 
 const LineKind kLines[] = {
-    {"stdio", "stdio (named by the environment)"},
-    {"socket", "fd:3,telnet (named by the environment)"},
-    {"tcp", "connect:127.0.0.1:"},
+    {{"--io", "stdio"}, "COM1: stdio \\(named by the environment\\)"},
+    {{"--io", "socket"}, "COM1: fd:3,telnet \\(named by the environment\\)"},
+    {{"--io", "socket", "--no-telnet"}, "COM1: fd:3 \\(named by the environment\\)"},
+    {{"--io", "tcp"}, "COM1: connect:127\\.0\\.0\\.1:[0-9]+ \\(named by the environment\\)"},
+    {{"--io", "tcp", "--telnet"}, "COM1: connect:127\\.0\\.0\\.1:[0-9]+,telnet \\(named by the environment\\)"},
 };
 
 TEST(TarnwellThroughKestrixRun, EachCallerOnEachKindOfLineWithTheDropFileItWroteBack) {
   TarnwellBoard board;
   for (const LineKind& line : kLines) {
     for (const Caller& caller : kCallers) {
-      SCOPED_TRACE(std::string(line.io) + ", " + caller.label);
-      std::vector<std::string> arguments = {"--io", line.io, "--dropfile", "door.sys"};
+      SCOPED_TRACE(line.options.back() + ", " + caller.label);
+      std::vector<std::string> arguments = line.options;
+      arguments.insert(arguments.end(), {"--dropfile", "door.sys"});
       arguments.insert(arguments.end(), caller.options.begin(), caller.options.end());
       arguments.insert(arguments.end(), {"--", tarnwell_path(), "TARNWELL.CFG"});
       const Trial run = pocket::run_trial(board.path(), arguments);
@@ -89,7 +93,7 @@ TEST(TarnwellThroughKestrixRun, EachCallerOnEachKindOfLineWithTheDropFileItWrote
       EXPECT_THAT(run.screen, HasSubstr("Status....."));
       EXPECT_THAT(run.screen, HasSubstr(caller.screen));
       EXPECT_THAT(run.report, HasSubstr("the door ended with errorlevel " + std::to_string(caller.errorlevel)));
-      EXPECT_THAT(board.take_log(), HasSubstr(std::string("Caller's line COM1: ") + line.line_note));
+      EXPECT_THAT(board.take_log(), ContainsRegex(line.line_note));
       // DOOR.SYS comes back rewritten (the name as the door keeps it), and
       // the temporary node directory is gone.
       EXPECT_THAT(run.report, HasSubstr("DOOR.SYS: changed by the door\n  10 - "));

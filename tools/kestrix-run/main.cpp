@@ -96,8 +96,6 @@ void settle(Trial& trial, const Preset& preset) {
   for (const std::string& kind : trial.dropfiles)
     if (kind == "bbsdev.drp" && trial.io == Io::kTcp)
       fail("BBSDEV.DRP has no form for a line the door connects to; choose --io stdio or socket");
-  if (trial.telnet && trial.io == Io::kTcp)
-    fail("a door that connects to the BBS gets plain bytes; telnet is for an inherited socket");
 }
 
 bool utf8_locale() {
@@ -198,7 +196,7 @@ int run(int argc, char** argv) {
   values.socket = trial.io == Io::kSocket ? std::to_string(trial.socket_fd) : "-1";
   values.server_port = std::to_string(line.port);
   values.line = trial.io == Io::kStdio ? "stdio"
-                : trial.io == Io::kTcp ? "connect:127.0.0.1:" + values.server_port
+                : trial.io == Io::kTcp ? "connect:127.0.0.1:" + values.server_port + (trial.telnet ? ",telnet" : "")
                                        : "fd:" + values.socket + (trial.telnet ? ",telnet" : "");
   values.minutes = std::to_string(trial.caller.minutes);
   values.seconds = std::to_string(trial.caller.minutes * 60L);

@@ -203,8 +203,8 @@ bool take_timeout(Trial& t, const std::string& v, std::string* e) {
 const Option kOptions[] = {
     {"bbs", 'b', "NAME", take_bbs, "start the door as this BBS would: plain (the default), synchronet, enigma, wwiv, mystic, maximus, magicka", "The BBS"},
     {"io", 0, "KIND", take_io, "the caller's line: stdio (a pty as the door's standard streams), socket (an inherited socket), tcp (a local port the door connects to)", nullptr},
-    {"telnet", 0, nullptr, take_telnet, "the socket or tcp line carries telnet (the door negotiates)", nullptr},
-    {"no-telnet", 0, nullptr, take_no_telnet, "the line carries plain bytes", nullptr},
+    {"telnet", 0, nullptr, take_telnet, "the socket or tcp line carries telnet (the door negotiates; the default on a plain socket)", nullptr},
+    {"no-telnet", 0, nullptr, take_no_telnet, "the line carries plain bytes (the default on tcp, and on Synchronet's and ENiGMA's sockets)", nullptr},
     {"dropfile", 'D', "KINDS", take_dropfile, "drop files to write, comma-separated: door.sys, door32.sys, dorinfo, chain.txt, sfdoors.dat, callinfo.bbs, bbsdev.drp", nullptr},
     {"upper-case", 0, nullptr, take_upper, "drop-file names in capitals", nullptr},
     {"lower-case", 0, nullptr, take_lower, "drop-file names in lower case", nullptr},
