@@ -231,7 +231,7 @@ const Option kOptions[] = {
     {"no-ansi", 0, nullptr, take_no_ansi, "the same as --emulation ascii", nullptr},
     {"size", 0, "COLSxROWS", take_size, "the caller's screen (default: your terminal's, else 80x25)", nullptr},
     {"charset", 0, "SET", take_charset, "your terminal: cp437 (bytes as the door sends them) or utf-8 (converted both ways); default utf-8 when your locale is and standard input is a terminal", "Your side of the call"},
-    {"keys", 'k', "TEXT", take_keys, "type TEXT once the door starts (\\r Enter, \\e Esc, \\xHH any byte)", nullptr},
+    {"keys", 'k', "TEXT", take_keys, "type TEXT once the door has shown something (\\r Enter, \\e Esc, \\xHH any byte)", nullptr},
     {"script", 0, "FILE", take_script, "run a caller's script: lines of expect TEXT, send TEXT, wait SECONDS, hangup", nullptr},
     {"timeout", 0, "SECONDS", take_timeout, "hang up after this long (default never)", nullptr},
 };
@@ -302,6 +302,31 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
   return parsed;
 }
 
+namespace {
+
+constexpr size_t kHelpColumn = 28;
+constexpr size_t kHelpWidth = 79;
+
+// An option's help in the column beside its name, wrapped at the width of
+// a terminal.
+std::string wrapped(const std::string& help) {
+  std::string text, line;
+  for (size_t at = 0; at < help.size();) {
+    size_t end = help.find(' ', at);
+    if (end == std::string::npos) end = help.size();
+    const std::string word = help.substr(at, end - at);
+    if (!line.empty() && kHelpColumn + line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n" + std::string(kHelpColumn, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  return text + line + "\n";
+}
+
+}  // namespace
+
 const char* usage_text() {
   return "Usage: kestrix-run [options] [--] DOOR [ARGUMENTS...]  (kestrix-run --help tells more)";
 }
@@ -327,29 +352,33 @@ std::string help_text() {
     left += std::string("--") + option.name;
     if (option.value) left += std::string(" ") + option.value;
     text += left;
-    text += left.size() < 28 ? std::string(28 - left.size(), ' ') : "\n" + std::string(28, ' ');
-    text += std::string(option.help) + "\n";
+    text += left.size() < kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "\n" + std::string(kHelpColumn, ' ');
+    text += wrapped(option.help);
   }
   text +=
       "  -h, --help                this help;  -V, --version  the version\n"
       "\n"
       "Placeholders in the door's command line, as each BBS expands them:\n"
-      "  plain, maximus, magicka  {dropFilePath} {dropFile} {dropFileDir} {node} {socket}\n"
-      "                           {srvPort} {minutes} {userId} {userName} {termWidth} {termHeight}\n"
-      "                           {line} (the line as KESTRIX_COM1 names it: stdio, fd:3,telnet ...)\n"
+      "  plain, maximus, magicka  {dropFilePath} {dropFile} {dropFileDir} {node}\n"
+      "                           {socket} {srvPort} {minutes} {userId} {userName}\n"
+      "                           {termWidth} {termHeight} {line} (the line as\n"
+      "                           KESTRIX_COM1 names it: stdio, fd:3,telnet ...)\n"
       "  enigma                   the same without {socket}, {minutes} and {line}\n"
-      "  synchronet               %f drop file, %n node directory, %# node, %H socket,\n"
-      "                           %t seconds left, %r rate, %U user number, %A alias, %% a percent sign\n"
+      "  synchronet               %f drop file, %n node directory, %# node,\n"
+      "                           %H socket, %t seconds left, %r rate,\n"
+      "                           %U user number, %A alias, %% a percent sign\n"
       "  wwiv                     %N node, %I node directory, %R drop file, %H socket\n"
       "  mystic                   %0 socket, %N node, %P node directory\n"
       "The plain BBS also sets KESTRIX_COM1 to the line, so that a Kestrix door\n"
-      "needs no options. The door starts in the node directory, so an argument\n"
-      "that names a file here is passed as its full path.\n"
+      "needs no options. The door starts in the node directory (ENiGMA: the\n"
+      "door's own folder), so an argument that names a file here is passed as\n"
+      "its full path.\n"
       "\n"
       "At a terminal, Ctrl-] hangs up. Without one, what standard input brings\n"
       "is typed, and the door's bytes go to standard output; the report goes to\n"
       "standard error. The exit code is the door's errorlevel (128 + n when a\n"
-      "signal n ended it; 125 when kestrix-run itself could not run the door).\n";
+      "signal n ended it; 127 when the door cannot be run, 125 when\n"
+      "kestrix-run itself could not set the call up).\n";
   return text;
 }
 
