@@ -243,7 +243,7 @@ void refresh_status_items(int64_t now) {
   describe_console_session();
   if (!kx_control.status_line_on || status_page_now == kNoStatusPage) return;
   kx_save_screen_state();
-  phys_set_window(1, 1, 80, 25);
+  phys_set_window(1, 1, kScreenColumns, kScreenRows);
   phys_show_cursor(0);
   if (kx_control.active_status_drawer) {
     kx_control.active_status_drawer(static_cast<uint8_t>(kRefreshPage0 + status_page_now));

@@ -4,12 +4,15 @@
 // keys. It draws only on the local screen, in black on grey, with blinking
 // white for what needs the sysop's eye; the caller never sees it.
 //
-// Positions are column, row on the whole screen (the caller of the drawer
-// sets the window to it). Formatted items go through a bounded buffer cut
-// at the screen's width, so a long name from a drop file or an
-// application's own format cannot run past the row.
+// Page 0 is its two template rows with the items of one table over them;
+// drawing and refreshing both go by it. Positions are column, row on the
+// whole screen (the caller of the drawer sets the window to it). Formatted
+// items go through a bounded buffer cut at the screen's width, so a long
+// name from a drop file or an application's own format cannot run past
+// the row.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "door/base/base.h"
 #include "door/base/defaults.h"
@@ -24,82 +27,123 @@ constexpr uint8_t kAlertAttribute = 0xF0;   // blinking black on bright grey
 constexpr uint16_t kHighestShownNode = 999;
 constexpr uint8_t kNoPagingPage = 0xFF;
 
+// Formatted items go through a buffer cut at the screen's width.
+constexpr size_t kItemSize = kestrix::kScreenColumns + 1;
+using ItemText = bool (*)(char (&text)[kItemSize]);
+
+bool format_into(char (&text)[kItemSize], const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool format_into(char (&text)[kItemSize], const char* format, ...) {
+  if (format == nullptr) return false;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return true;
+}
+
+bool copy_into(char (&text)[kItemSize], const char* shown) {
+  return shown != nullptr && format_into(text, "%s", shown);
+}
+
+// One item of page 0 over its two template rows. The refresh redraws the
+// items that change while the page stands, each over `width` cells (its
+// text, then blanks), so that it clears what the last refresh drew; width
+// 0 writes the text as it is.
+struct StatusItem {
+  uint8_t column;
+  uint8_t row;
+  ItemText text;  // false: nothing shown now
+  uint8_t attribute;
+  bool refreshed;
+  uint8_t width;
+};
+
+using kestrix::kStatusFirstRow;
+using kestrix::kStatusLastRow;
+
+constexpr StatusItem kPage0Items[] = {
+    {1, kStatusFirstRow,
+     [](char (&t)[kItemSize]) {
+       const kx_control_record& c = kx_control;
+       return format_into(t, c.status_caller_format, c.caller_name, c.caller_city, static_cast<unsigned>(c.baud));
+     },
+     kStatusAttribute, false, 0},
+    {77, kStatusFirstRow,
+     [](char (&t)[kItemSize]) {
+       if (kx_control.node_number > kHighestShownNode) return copy_into(t, "?]");
+       return format_into(t, "%d]", static_cast<int>(kx_control.node_number));
+     },
+     kStatusAttribute, false, 0},
+    {11, kStatusLastRow,
+     [](char (&t)[kItemSize]) { return format_into(t, "%u", static_cast<unsigned>(kx_control.caller_security)); },
+     kStatusAttribute, false, 0},
+    {24, kStatusLastRow,
+     [](char (&t)[kItemSize]) {
+       return format_into(t, kx_control.time_left_format, static_cast<int>(kx_control.caller_minutes_left));
+     },
+     kStatusAttribute, true, 0},
+    {35, kStatusLastRow,
+     [](char (&t)[kItemSize]) { return kx_control.sysop_next && copy_into(t, kx_control.sysop_next_text); },
+     kStatusAttribute, true, 5},
+    {40, kStatusLastRow, [](char (&t)[kItemSize]) { return kx_control.caller_ansi && copy_into(t, "[ANSI]"); },
+     kStatusAttribute, true, 7},
+    {47, kStatusLastRow, [](char (&t)[kItemSize]) { return kx_control.caller_avatar && copy_into(t, "[AVT]"); },
+     kStatusAttribute, true, 6},
+    {57, kStatusLastRow,
+     [](char (&t)[kItemSize]) { return kx_control.caller_wants_chat && copy_into(t, kx_control.want_chat_text); },
+     kAlertAttribute, true, 11},
+    {58, kStatusFirstRow,
+     [](char (&t)[kItemSize]) { return !kx_control.caller_keyboard_on && copy_into(t, kx_control.keyboard_off_text); },
+     kAlertAttribute, true, 10},
+};
+
 void put_at(uint8_t column, uint8_t row, const char* text) {
   if (text == nullptr) return;
   phys_move_cursor(column, row);
   phys_write_string(text);
 }
 
-void put_formatted_at(uint8_t column, uint8_t row, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void put_formatted_at(uint8_t column, uint8_t row, const char* format, ...) {
-  if (format == nullptr) return;
-  char text[81];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  put_at(column, row, text);
-}
-
-void put_in(uint8_t attribute, uint8_t column, uint8_t row, const char* text) {
-  phys_set_attribute(attribute);
-  put_at(column, row, text);
+// Returns the cells written.
+size_t put_item(const StatusItem& item, const char* text) {
+  phys_set_attribute(item.attribute);
+  put_at(item.column, item.row, text);
   phys_set_attribute(kStatusAttribute);
+  return std::strlen(text);
 }
 
 // The last cell of the screen goes in directly: writing it would move the
 // cursor past the end of the screen.
 void blank_last_cell() {
   static constexpr uint8_t kCell[2] = {' ', kStatusAttribute};
-  phys_put_area(80, 25, 80, 25, kCell);
+  phys_put_area(kestrix::kScreenColumns, kStatusLastRow, kestrix::kScreenColumns, kStatusLastRow, kCell);
 }
 
 void draw_page0() {
-  const kx_control_record& c = kx_control;
-  put_at(1, 24, c.status_line_1);
-  put_formatted_at(1, 24, c.status_caller_format, c.caller_name, c.caller_city,
-                   static_cast<unsigned>(c.baud));
-  if (c.node_number <= kHighestShownNode) {
-    put_formatted_at(77, 24, "%d]", static_cast<int>(c.node_number));
-  } else {
-    put_at(77, 24, "?]");
-  }
-  put_at(1, 25, c.status_line_2);
+  put_at(1, kStatusFirstRow, kx_control.status_line_1);
+  put_at(1, kStatusLastRow, kx_control.status_line_2);
   blank_last_cell();
-  put_formatted_at(11, 25, "%u", static_cast<unsigned>(c.caller_security));
-  put_formatted_at(24, 25, c.time_left_format, static_cast<int>(c.caller_minutes_left));
-  if (c.caller_ansi) put_at(40, 25, "[ANSI]");
-  if (c.caller_avatar) put_at(47, 25, "[AVT]");
-  if (c.sysop_next) put_at(35, 25, c.sysop_next_text);
-  if (c.caller_wants_chat) put_in(kAlertAttribute, 57, 25, c.want_chat_text);
-  if (!c.caller_keyboard_on) put_in(kAlertAttribute, 58, 24, c.keyboard_off_text);
+  for (const StatusItem& item : kPage0Items) {
+    char text[kItemSize];
+    if (item.text(text)) put_item(item, text);
+  }
 }
 
 void refresh_page0() {
-  const kx_control_record& c = kx_control;
-  put_formatted_at(24, 25, c.time_left_format, static_cast<int>(c.caller_minutes_left));
-  // The three flags sit side by side from column 35, each as wide as its
-  // text, so that one clears what the last refresh drew.
-  put_at(35, 25, c.sysop_next ? c.sysop_next_text : "     ");
-  phys_write_string(c.caller_ansi ? "[ANSI] " : "       ");
-  phys_write_string(c.caller_avatar ? "[AVT] " : "      ");
-  if (c.caller_keyboard_on) {
-    put_at(58, 24, "          ");
-  } else {
-    put_in(kAlertAttribute, 58, 24, c.keyboard_off_text);
-  }
-  if (c.caller_wants_chat) {
-    put_in(kAlertAttribute, 57, 25, c.want_chat_text);
-  } else {
-    put_at(57, 25, "           ");
+  static constexpr char kBlanks[kItemSize] =
+      "                                                                                ";
+  for (const StatusItem& item : kPage0Items) {
+    if (!item.refreshed) continue;
+    char text[kItemSize];
+    if (!item.text(text)) text[0] = '\0';
+    const size_t written = put_item(item, text);
+    if (written < item.width) phys_write_string(kBlanks + (sizeof kBlanks - 1) - (item.width - written));
   }
 }
 
 void draw_help_page() {
   blank_last_cell();
-  put_at(1, 24, kx_control.help_line_1);
-  put_at(1, 25, kx_control.help_line_2);
+  put_at(1, kStatusFirstRow, kx_control.help_line_1);
+  put_at(1, kStatusLastRow, kx_control.help_line_2);
 }
 
 }  // namespace

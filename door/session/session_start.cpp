@@ -178,7 +178,7 @@ void finish_session_start() {
   kernel_start_clocks(host::clock().seconds());
   kx_control.status_line_on = 1;
   phys_setup();
-  phys_set_window(1, 1, 80, 23);
+  phys_set_window(1, 1, kScreenColumns, kDoorLastRow);
   start_status_line();
   kernel::offer_console_socket();
 

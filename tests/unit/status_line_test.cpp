@@ -1,5 +1,6 @@
-// The status line: the built-in page 0 and help page cell by cell, page
-// switching with the room-making move, and the screen state kept around it.
+// The status line: the built-in page 0 and help page cell by cell, its
+// refresh against a fresh draw, page switching with the room-making move,
+// and the screen state kept around it.
 #include <cstring>
 #include <string>
 
@@ -229,3 +230,46 @@ TEST_F(StatusLine, StartingTheDrawerSetsTheSysopKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flags page 0 shows, as bits of one number.
+void set_status_flags(unsigned bits, int16_t minutes) {
+  kx_control.caller_ansi = bits & 1;
+  kx_control.caller_avatar = (bits >> 1) & 1;
+  kx_control.sysop_next = (bits >> 2) & 1;
+  kx_control.caller_wants_chat = (bits >> 3) & 1;
+  kx_control.caller_keyboard_on = !((bits >> 4) & 1);
+  kx_control.caller_minutes_left = minutes;
+}
+
+}  // namespace
+
+// Drawing and refreshing go by one table of items: whatever page 0 showed
+// before, a refresh leaves the cells a fresh drawing of the new state would.
+TEST_F(StatusLine, ARefreshLeavesTheCellsAFreshDrawWould) {
+  ann_lee();
+  // Rows 24 and 25, glyph and attribute of each cell.
+  const auto status_cells = [this] {
+    std::string cells;
+    for (int row = 24; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) {
+        cells += static_cast<char>(glyph(column, row));
+        cells += static_cast<char>(attribute(column, row));
+      }
+    return cells;
+  };
+  constexpr unsigned kCombinations = 1u << 5;
+  for (unsigned before = 0; before < kCombinations; ++before) {
+    for (unsigned after = 0; after < kCombinations; ++after) {
+      set_status_flags(after, 44);
+      redraw();
+      const std::string fresh = status_cells();
+      set_status_flags(before, 45);
+      redraw();
+      set_status_flags(after, 44);
+      kestrix::kernel::refresh_status_items(fake.clock.seconds());
+      ASSERT_EQ(status_cells(), fresh) << "from flags " << before << " to " << after;
+    }
+  }
+}
