@@ -14,8 +14,8 @@
 #include "door/base/library_state.h"
 #include "door/util/util.h"
 #include "files_test_support.h"
-#include "host/fake/fake_host.h"
 #include "kestrix/kestrix.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -36,25 +36,16 @@ std::string user_record(const std::string& name, const std::string& phone, const
 
 std::vector<std::string> strings(const std::vector<const char*>& values) { return {values.begin(), values.end()}; }
 
-// A session good enough for the kernel step and the log (which is off).
+// A local session with the log off; each case names its caller.
 class CallerFieldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = kx_control;
-    std::memset(&kx_control, 0, sizeof kx_control);
-    kestrix::session_started = 1;
-    kx_control.log_disabled = 1;
-    kx_control.caller_minutes_left = 60;
     dir.write("USERS.DAT", user_record("Sysop", "000-000-0000", "01-01-70") +
                                user_record("Jane Caller", "612-555-0147", "07-14-88") +
                                user_record("Ray Dialer", "900-555-0199", "02-02-77") +
                                user_record("JANE CALLER", "111-111-1111", "11-11-11") +
                                user_record("Opsy", "222-222-2222", "02-22-22") +
                                user_record("Bo Bo", "333-333-3333", "03-03-33"));
-  }
-  void TearDown() override {
-    kestrix::session_started = 0;
-    kx_control = saved_;
   }
   CallerFields from_user_file() {
     kx_file* users = nullptr;
@@ -64,12 +55,9 @@ class CallerFieldsTest : public ::testing::Test {
     return fields;
   }
 
-  host::fake::FakeHost fake;
+  harness::LocalSession session{[] { kx_control.log_disabled = 1; }};
   files_test::TempDir dir;
   UserRecord record{};
-
- private:
-  kx_control_record saved_{};
 };
 
 TEST_F(CallerFieldsTest, TheUserRecordByNumberElseByNameNeverRecordZeroByDefault) {

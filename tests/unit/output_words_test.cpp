@@ -8,6 +8,7 @@
 #include "door/base/library_state.h"
 #include "door/term/output.h"
 #include "output_test_fixture.h"
+#include "tests/harness/fake_session.h"
 
 namespace {
 
@@ -39,12 +40,11 @@ TEST_F(Words, CapitaliseName) {
 // The readers proper-case names while session start is under way, and a
 // fuzz target runs them with no session at all: casing must start none.
 TEST(WordsOutsideASession, CapitalisingStartsNoSession) {
-  const uint8_t started = kestrix::session_started;
-  kestrix::session_started = 0;
+  harness::reset_library();
   char name[] = "bOB hOPE";
   kx_capitalise_name(name);
   const uint8_t started_by_casing = kestrix::session_started;
-  kestrix::session_started = started;
+  harness::reset_library();
   EXPECT_EQ(std::string(name), "Bob Hope");
   EXPECT_EQ(started_by_casing, 0);
 }
