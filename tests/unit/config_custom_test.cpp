@@ -265,11 +265,11 @@ TEST_F(CustomFile, CustomFileNameIgnoredWhenMissingLocalOrAlreadyOpen) {
 TEST_F(CustomFile, SessionStartTakesTheCustomFileAsTheDropFile) {
   write("MYDROP.TXT", "Joe Caller\n");
   write("door.cfg", "CustomFileName MYDROP.TXT\nCustomFileLine UserName\n");
-  kx_control.inhibit_flags = 0;
-  kx_control.config_reader = kx_read_config;
-  kx_control.config_file_name = "door.cfg";
-  session_started = 0;
-  kx_open_session();
+  harness::LocalSession session([] {
+    kx_control.force_local = 0;  // the custom file is this door's drop file
+    kx_control.config_reader = kx_read_config;
+    kx_control.config_file_name = "door.cfg";
+  });
   EXPECT_EQ(kx_control.dropfile_kind, 9);
   EXPECT_FALSE(custom_file().is_open());
   EXPECT_STREQ(kx_control.caller_name, "Joe Caller");

@@ -392,10 +392,10 @@ TEST_F(ConfigFixture, SessionStartRunsTheReaderAndItsDeferredValues) {
         "PageDuration 25\n"
         "ChatSysopColour black\n"
         "ChatUserColour yellow\n");
-  kx_control.config_reader = kx_read_config;
-  kx_control.config_file_name = "door.cfg";
-  session_started = 0;
-  kx_open_session();
+  harness::LocalSession session([] {
+    kx_control.config_reader = kx_read_config;
+    kx_control.config_file_name = "door.cfg";
+  });
   EXPECT_EQ(session_started, 1);
   EXPECT_EQ(config_reading, 0);
   EXPECT_EQ(config_recall, 0);
