@@ -40,6 +40,7 @@ class CallerLine : public Line {
   size_t read(uint8_t* buffer, size_t size) override;
   size_t write(const uint8_t* data, size_t size) override;
   size_t output_pending() override { return inner_->output_pending(); }
+  size_t output_unconfirmed() override { return inner_->output_unconfirmed(); }
   void discard_output() override { inner_->discard_output(); }
   void discard_input() override;
   bool carrier() override { return inner_->carrier(); }

@@ -59,6 +59,12 @@ class Line {
   virtual size_t write_all(const uint8_t* data, size_t size) { return write(data, size); }
   // Bytes written but not yet gone out of the door's side.
   virtual size_t output_pending() = 0;
+  // Bytes that have left the door's side but that the reader may not have
+  // read yet, as far as the line can only estimate it (a pty's slave cannot
+  // see what its master holds unread: pty_unread.h). It counts down while
+  // the door waits, so a door that ends waits until it is 0. A line whose
+  // system queue is counted exactly (output_pending()) says 0.
+  virtual size_t output_unconfirmed() { return 0; }
   virtual void discard_output() = 0;
   virtual void discard_input() = 0;
 

@@ -101,6 +101,8 @@ class PacedLine final : public Line {
   size_t read(uint8_t* buffer, size_t size) override;
   size_t write(const uint8_t* data, size_t size) override;
   size_t output_pending() override;
+  // Asked of the line each time: it changes with time alone.
+  size_t output_unconfirmed() override { return target_ != nullptr ? target_->output_unconfirmed() : 0; }
   void discard_output() override;
   void discard_input() override;
   bool carrier() override;

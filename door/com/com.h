@@ -66,10 +66,17 @@ uint16_t port_block_pass();
 // that watches them go.
 size_t port_output_on_its_way();
 
+// Bytes that have left for the caller but that the caller may not have read
+// yet, where the line can only estimate them (a pty's reader: the line
+// measures how fast it reads and how full the pty was, and counts the
+// estimate down with time); 0 on lines whose queues are counted exactly.
+size_t port_output_unconfirmed();
+
 // Delivers what the door sent before the session lets go of the line: waits
 // until nothing is on its way to the caller any more (port_output_on_its_way
 // is 0: the driver's buffer, the line's and the system's queue where it
-// tells), as long as the caller keeps taking bytes. It gives up once
+// tells) and then lingers while port_output_unconfirmed is not 0 (at most
+// kDeliveryStallMs), as long as the caller keeps taking bytes. It gives up once
 // nothing has moved for kDeliveryStallMs (the 192 clock ticks of a DOS
 // drain) and after kDeliveryLimitMs in all; the caller's hang-up ends it at
 // once (nothing is on its way to a line without carrier). The kernel does

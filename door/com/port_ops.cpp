@@ -146,6 +146,12 @@ void kx_port_set_dtr(uint8_t on) {
 
 uint16_t kx_port_output_pending() { return driver() ? driver()->output_pending() : 0; }
 
+size_t kestrix::port_output_unconfirmed() {
+  if (kx_control.port_driver != kestrix::kDriverFossil && kx_control.port_driver != kestrix::kDriverUart) return 0;
+  host::PacedLine* line = host::serial_ports().paced_line(kx_control.port_number);
+  return line != nullptr ? line->output_unconfirmed() : 0;
+}
+
 size_t kestrix::port_output_on_its_way() {
   switch (kx_control.port_driver) {
     case kestrix::kDriverFossil:

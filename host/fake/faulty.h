@@ -77,6 +77,7 @@ class FaultyLine : public ForwardingLine {
   size_t write(const uint8_t* data, size_t size) override;
   bool carrier() override { return !vanished_ && parent().carrier(); }
   size_t output_pending() override { return vanished_ ? 0 : parent().output_pending(); }
+  size_t output_unconfirmed() override { return vanished_ ? 0 : parent().output_unconfirmed(); }
 
   bool failed() const { return failed_; }  // the fault has struck
   size_t taken = 0;                        // bytes handed to the parent

@@ -73,6 +73,7 @@ class ForwardingLine : public Line {
   size_t read(uint8_t* buffer, size_t size) override { return parent_.read(buffer, size); }
   size_t write(const uint8_t* data, size_t size) override { return parent_.write(data, size); }
   size_t output_pending() override { return parent_.output_pending(); }
+  size_t output_unconfirmed() override { return parent_.output_unconfirmed(); }
   void discard_output() override { parent_.discard_output(); }
   void discard_input() override { parent_.discard_input(); }
   bool carrier() override { return parent_.carrier(); }

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,6 +52,14 @@ bool is_socket(int fd) {
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// The slave of a Unix 98 pty (/dev/pts/N: majors 136 to 143).
+bool is_pty_slave(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  const unsigned int device_major = major(status.st_rdev);
+  return device_major >= 136 && device_major <= 143;
+}
+
 bool is_pipe(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
@@ -82,7 +91,8 @@ StreamLine::StreamLine(std::string name, const LineDescriptors& descriptors, boo
   socket_ = is_socket(read_fd_);
   write_is_terminal_ = isatty(write_fd_) == 1;
   batch_ = write_is_terminal_ ? kTerminalBatch : kStreamBatch;
-  kernel_queue_ = write_is_terminal_  ? KernelQueue::kTerminal
+  kernel_queue_ = write_is_terminal_ && is_pty_slave(write_fd_) ? KernelQueue::kPtySlave
+                  : write_is_terminal_                         ? KernelQueue::kTerminal
                   : is_socket(write_fd_) ? KernelQueue::kSocket
                   : is_pipe(write_fd_)   ? KernelQueue::kPipe
                                          : KernelQueue::kNone;
@@ -220,6 +230,8 @@ size_t StreamLine::kernel_pending() {
     case KernelQueue::kTerminal:
       if (ioctl(write_fd_, TIOCOUTQ, &in_kernel) != 0) return 0;
       break;
+    case KernelQueue::kPtySlave:
+      return 0;  // its master's, out of sight: output_unconfirmed()
     case KernelQueue::kSocket:
       if (ioctl(write_fd_, SIOCOUTQ, &in_kernel) != 0) return 0;
       break;
@@ -230,6 +242,13 @@ size_t StreamLine::kernel_pending() {
       return 0;
   }
   return in_kernel > 0 ? static_cast<size_t>(in_kernel) : 0;
+}
+
+size_t StreamLine::output_unconfirmed() {
+  if (kernel_queue_ != KernelQueue::kPtySlave || hung_up_ || closed_) return 0;
+  const size_t unread = unread_.unconfirmed(monotonic_ms());
+  // A hang-up ends the wait at once: nobody is left to read.
+  return unread != 0 && carrier() ? unread : 0;
 }
 
 void StreamLine::discard_output() {
@@ -244,6 +263,7 @@ void StreamLine::discard_output() {
   // taken back, and a door that discards its output does not wait for it.
   if (write_is_terminal_ && !closed_) tcflush(write_fd_, TCOFLUSH);
   kernel_may_hold_output_ = false;
+  unread_ = PtyUnreadEstimate();
 }
 
 void StreamLine::discard_input() {
@@ -426,11 +446,22 @@ size_t StreamLine::raw_write(const uint8_t* data, size_t size) {
       sent = ::write(write_fd_, data, size);
     }
     if (sent > 0) kernel_may_hold_output_ = true;
-    if (sent >= 0) return static_cast<size_t>(sent);
+    if (sent >= 0) {
+      note_pty_write(size, static_cast<size_t>(sent));
+      return static_cast<size_t>(sent);
+    }
     if (errno == EINTR) continue;
-    if (!transient_error(errno)) note_hang_up();
+    if (!transient_error(errno)) {
+      note_hang_up();
+    } else {
+      note_pty_write(size, 0);
+    }
     return 0;
   }
+}
+
+void StreamLine::note_pty_write(size_t offered, size_t taken) {
+  if (kernel_queue_ == KernelQueue::kPtySlave) unread_.wrote(monotonic_ms(), offered, taken);
 }
 
 void StreamLine::queue_replies() {

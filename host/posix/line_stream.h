@@ -24,9 +24,11 @@
 //     takes and drops what is written.
 //   - output_pending() counts what the kernel still holds where it tells: a
 //     terminal's output queue, a socket's unsent and unacknowledged bytes,
-//     a pipe's unread ones (a pty's slave cannot see what its master has not
-//     read: it says 0 once the pty has taken the bytes, and the master can
-//     still read them after the door is gone).
+//     a pipe's unread ones. A pty's slave cannot see what its master has not
+//     read (its queue says 0 once the pty has taken the bytes, and the
+//     master can still read them after the door is gone): there, every
+//     write tells PtyUnreadEstimate whether the pty took it all, and
+//     output_unconfirmed() says what the reader may not have read yet.
 //   - Lowering DTR hangs up by closing the door's side, once the queue has
 //     gone (for at most kCloseDrainMs): sockets are shut down (a copy the
 //     BBS holds does not keep the caller on), stdio gets /dev/null in place
@@ -62,6 +64,7 @@
 
 #include "host/line.h"
 #include "host/posix/line_raw_mode.h"
+#include "host/pty_unread.h"
 #include "host/telnet.h"
 
 namespace host {
@@ -95,6 +98,7 @@ class StreamLine : public Line {
   // Queues past kOutputQueueLimit if it must.
   size_t write_all(const uint8_t* data, size_t size) override;
   size_t output_pending() override;
+  size_t output_unconfirmed() override;
   void discard_output() override;
   void discard_input() override;
   bool carrier() override;
@@ -139,6 +143,8 @@ class StreamLine : public Line {
   void end_socket_gracefully();
   size_t raw_read(uint8_t* buffer, size_t size);
   size_t raw_write(const uint8_t* data, size_t size);
+  // What a write told of a pty's fill: `taken` of `offered` bytes.
+  void note_pty_write(size_t offered, size_t taken);
   void pump();
   void drain_queue();
   // Telnet: the filter's answers into the queue (bounded), its reports to
@@ -155,8 +161,10 @@ class StreamLine : public Line {
   bool socket_ = false;
   bool write_is_terminal_ = false;
   size_t batch_ = kStreamBatch;
-  enum class KernelQueue : uint8_t { kNone, kTerminal, kSocket, kPipe };
+  enum class KernelQueue : uint8_t { kNone, kTerminal, kPtySlave, kSocket, kPipe };
   KernelQueue kernel_queue_ = KernelQueue::kNone;
+  // A pty's slave: what its reader has not read, as the writes tell.
+  PtyUnreadEstimate unread_;
   bool write_may_raise_sigpipe_ = true;
   // Written since the terminal's output queue was last seen empty.
   bool kernel_may_hold_output_ = false;
