@@ -10,7 +10,12 @@
 // drops, and before the port closes on an ending without hang-up, whichever
 // way the session ends, everything the door sent is delivered: the wait
 // lasts while the caller keeps taking bytes, however slowly, and gives up
-// after 10.5 seconds in which nothing moved or 5 minutes in all.
+// after 10.5 seconds in which nothing moved or 5 minutes in all. On a pty,
+// whose reader's unread bytes the door cannot see, it then lingers for what
+// the pty may still hold (at most its capacity, 24 KB, and what the door
+// wrote) at 80% of the pace the reader was seen to take bytes while the pty
+// was full, after 100 ms, for at most 10.5 seconds; a hang-up ends it at
+// once. A pty that never filled is not lingered on.
 #ifndef KESTRIX_SESSION_H
 #define KESTRIX_SESSION_H
 

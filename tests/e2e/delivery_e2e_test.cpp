@@ -3,7 +3,8 @@
 // who reads slowly, on a pty (opened by name, or as the door's standard
 // streams) and on TCP (inherited, or dialled by the door), in code page 437
 // and UTF-8, through both drivers; and the exit code is the one the door
-// chose.
+// chose. A BBS that drops what the pty holds unread soon after the door
+// exits gets every byte too.
 //
 // The cases here cover each pair of choices; the soak below (disabled by
 // default: scripts/soak-delivery runs it) repeats every combination.
@@ -50,6 +51,20 @@ const DeliveryCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Delivery, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return delivery_case_name(info.param); });
 
+// A BBS that gives the door a pty as its standard streams and drops what
+// the pty still holds soon after the door exits: the door cannot see what
+// is unread there, so it lingers as long as its measure of the reader says.
+// Both readers, both drivers, both character sets, both endings.
+const DeliveryCase kDroppingBbsCases[] = {
+    {L::kPtyStdio, false, false, false, R::kDropsUnreadAt12K},
+    {L::kPtyStdio, true, true, true, R::kDropsUnreadAt12K},
+    {L::kPtyStdio, true, false, false, R::kDropsUnreadAt100K},
+    {L::kPtyStdio, false, true, true, R::kDropsUnreadAt100K},
+};
+
+INSTANTIATE_TEST_SUITE_P(DroppingBbs, Delivery, ::testing::ValuesIn(kDroppingBbsCases),
+                         [](const auto& info) { return delivery_case_name(info.param); });
+
 // Every combination, KESTRIX_SOAK_ROUNDS times (default 5), eight at a
 // time; prints runs, bytes lost, wrong exit codes and hangs per case.
 TEST(DeliverySoak, DISABLED_EveryCombinationManyTimes) {
@@ -59,6 +74,11 @@ TEST(DeliverySoak, DISABLED_EveryCombinationManyTimes) {
       for (bool uart : {false, true}) {
         for (bool hang_up : {false, true}) {
           for (R reader : {R::kLate, R::kSlow}) all.push_back({line, utf8, uart, hang_up, reader});
+          // A BBS that drops the unread rest hands the door a pty.
+          if (line == L::kTcpInherited || line == L::kTcpConnect) continue;
+          for (R reader : {R::kDropsUnreadAt12K, R::kDropsUnreadAt100K}) {
+            all.push_back({line, utf8, uart, hang_up, reader});
+          }
         }
       }
     }

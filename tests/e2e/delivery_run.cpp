@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,11 +26,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 250;
+// A BBS that drops the unread rest is sent a screen longer than its pty
+// holds, so the door sees the pty fill and measures its reader.
+constexpr int kDroppingBbsLines = 600;
 // A late caller starts this long after the door has sent everything; a
 // slow one takes kSlowPiece bytes every kSlowTickMs (about 12 KB a second).
 constexpr int kLateStartMs = 2000;
 constexpr size_t kSlowPiece = 1200;
 constexpr int kSlowTickMs = 100;
+// A reader that drops what is unread stops this long after the door exits,
+// and takes its bytes at its rate in steps of kPacedTickMs.
+constexpr int kDropAfterExitMs = 200;
+constexpr int kPacedTickMs = 10;
 // Far beyond what any run takes: a run still going then has hung.
 constexpr int kRunLimitMs = 90000;
 constexpr int kDescriptorForTheDoor = 3;
@@ -49,9 +57,20 @@ const char* utf8_glyph(unsigned char byte) {
   }
 }
 
-std::string expected_wire(bool utf8) {
+// Bytes a second of a reader that drops what is unread; 0 for the others.
+size_t paced_rate(DeliveryReader reader) {
+  switch (reader) {
+    case DeliveryReader::kDropsUnreadAt12K: return 12 * 1000;
+    case DeliveryReader::kDropsUnreadAt100K: return 100 * 1000;
+    default: return 0;
+  }
+}
+
+int screen_lines(const DeliveryCase& c) { return paced_rate(c.reader) != 0 ? kDroppingBbsLines : kLines; }
+
+std::string expected_wire(bool utf8, int lines) {
   std::string wire;
-  for (int line = 0; line < kLines; ++line) {
+  for (int line = 0; line < lines; ++line) {
     for (char c : delivery::screen_line(line)) {
       const char* glyph = utf8 ? utf8_glyph(static_cast<unsigned char>(c)) : nullptr;
       if (glyph != nullptr) {
@@ -147,7 +166,7 @@ void wire_up(const DeliveryCase& c, Wiring* w) {
 }
 
 pid_t start_door(const DeliveryCase& c, const Wiring& w, const std::string& run_dir, const std::string& marker) {
-  std::vector<std::string> args = {DELIVERY_DOOR_PATH, std::to_string(kLines),
+  std::vector<std::string> args = {DELIVERY_DOOR_PATH, std::to_string(screen_lines(c)),
                                    std::to_string(c.hang_up ? 4 : 0), "--charset", c.utf8 ? "utf-8" : "cp437",
                                    "--marker", marker};
   if (c.hang_up) args.push_back("--hang-up");
@@ -194,7 +213,8 @@ int reap(DoorGroup& door, int* exit_code) {
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Takes what the door sends at the case's pace until the line ends: end of
-// file on a socket, EIO on a pty whose slave is closed everywhere.
+// file on a socket, EIO on a pty whose slave is closed everywhere; or, for
+// a reader that drops what is unread, kDropAfterExitMs after the door exits.
 void read_until_the_end(const DeliveryCase& c, int fd, DoorGroup& door, const std::string& marker, int* exit_code,
                         std::string* received, std::string* problem) {
   const auto start = Clock::now();
@@ -208,17 +228,29 @@ void read_until_the_end(const DeliveryCase& c, int fd, DoorGroup& door, const st
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   std::vector<char> buffer(65536);
-  const size_t piece = c.reader == DeliveryReader::kSlow ? kSlowPiece : buffer.size();
+  const size_t rate = paced_rate(c.reader);
+  // A paced reader takes at most a tick's share at a time, and never makes
+  // up for a tick it found nothing in.
+  const size_t piece = c.reader == DeliveryReader::kSlow ? kSlowPiece
+                       : rate != 0                       ? rate * kPacedTickMs / 1000
+                                                         : buffer.size();
+  bool exit_seen = false;
+  Clock::time_point exited;
   for (;;) {
     if (ms_since(start) > kRunLimitMs) {
       *problem = "the line never ended (a hang)";
       return;
     }
-    reap(door, exit_code);
+    if (reap(door, exit_code) >= 0 && !exit_seen) {
+      exit_seen = true;
+      exited = Clock::now();
+    }
+    if (rate != 0 && exit_seen && ms_since(exited) >= kDropAfterExitMs) return;  // the rest is dropped
     const ssize_t got = read(fd, buffer.data(), piece);
     if (got > 0) {
       received->append(buffer.data(), static_cast<size_t>(got));
       if (c.reader == DeliveryReader::kSlow) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowTickMs));
+      if (rate != 0) std::this_thread::sleep_for(std::chrono::milliseconds(kPacedTickMs));
       continue;
     }
     if (got == 0) return;  // the door's end of the socket
@@ -228,7 +260,7 @@ void read_until_the_end(const DeliveryCase& c, int fd, DoorGroup& door, const st
       return;
     }
     pollfd ready{fd, POLLIN, 0};
-    poll(&ready, 1, 50);
+    poll(&ready, 1, rate != 0 ? kPacedTickMs : 50);
   }
 }
 
@@ -240,14 +272,15 @@ std::string delivery_case_name(const DeliveryCase& c) {
   name += c.utf8 ? "Utf8" : "Cp437";
   name += c.uart ? "Uart" : "Fossil";
   name += c.hang_up ? "HangUp" : "StaysUp";
-  name += c.reader == DeliveryReader::kLate ? "LateReader" : "SlowReader";
+  static const char* const kReaderNames[] = {"LateReader", "SlowReader", "DropsUnreadAt12K", "DropsUnreadAt100K"};
+  name += kReaderNames[static_cast<int>(c.reader)];
   return name;
 }
 
 DeliveryResult run_delivery(const DeliveryCase& c) {
   DeliveryResult result;
   result.expected_exit = c.hang_up ? 4 : 0;
-  const std::string expected = expected_wire(c.utf8);
+  const std::string expected = expected_wire(c.utf8, screen_lines(c));
   result.expected_bytes = expected.size();
   TempDir dir;
   const std::string marker = dir.file("sent");

@@ -20,6 +20,11 @@ enum class DeliveryLine {
 enum class DeliveryReader {
   kLate,  // takes nothing until 2 s after the door has sent everything
   kSlow,  // takes a few kilobytes a second from the start
+  // As a BBS that drops the pty's unread output once the door has gone:
+  // reads at 12 KB (or 100 KB) a second from the start, and stops for good
+  // 200 ms after the door has exited.
+  kDropsUnreadAt12K,
+  kDropsUnreadAt100K,
 };
 
 struct DeliveryCase {
