@@ -23,14 +23,19 @@
 //     lines would lose its line breaks). For the wrap the translator follows
 //     the caller's column through text, cursor sequences and AVATAR moves,
 //     as the local screen does.
-// The state is an enum plus a few counters, so a sequence split between two
-// writes resumes where it stopped. Translation only ever adds bytes: a
-// piece whose translation is as long as the piece went as it is.
+// The door's bytes are cut into text, sequences, AVATAR commands and RIP
+// lines by the ANSI/AVATAR tokenizer (host/ansi_avatar_tokenizer.h), whose
+// state, like the column kept here, is plain data, so a sequence split
+// between two writes resumes where it stopped and a copy of the translator
+// resumes from the copy. Translation only ever adds bytes: a piece whose
+// translation is as long as the piece went as it is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "host/ansi_avatar_tokenizer.h"
 
 namespace host {
 
@@ -56,67 +61,34 @@ class OutputTranslator {
   static constexpr size_t kMaxExpansion = 8;
 
  private:
-  enum class State : uint8_t {
-    kText,
-    kAfterEsc,
-    kSequence,     // after ESC [
-    kAvatar,       // after Ctrl-V: the command byte
-    kOperands,     // `operands_` bytes still belong to the command
-    kPatternSize,  // ^V^Y: its length byte comes next
-    kRip,          // a RIPscrip line, up to its line end
-  };
+  // The tokenizer's callbacks, `consumer` being the translator.
+  static size_t on_text(void* consumer, const uint8_t* bytes, size_t length);
+  static void on_passed(void* consumer, const uint8_t* bytes, size_t length);
+  static void on_sequence(void* consumer, const ControlSequence& sequence);
+  static void on_avatar(void* consumer, const AvatarCommand& command);
+  static void on_rip_line_end(void* consumer);
+  static const AnsiAvatarTokenizer::Callbacks kCallbacks;
 
-  // Where translated bytes go: translate() makes room for the most a piece
-  // can become, so each put is a plain store.
-  struct Out {
-    char* at;
-    void put(char byte) { *at++ = byte; }
-    void put(uint8_t byte) { *at++ = static_cast<char>(byte); }
-    void put(const char* bytes, size_t length) {
-      for (size_t i = 0; i < length; ++i) *at++ = bytes[i];
-    }
-    template <size_t N>
-    void put(const char (&text)[N]) {
-      put(text, N - 1);
-    }
-  };
-
-  // Translates the glyphs from bytes[at], and the whole colour sequences
-  // (ESC [ digits and semicolons m) among them, up to the first byte that is
-  // neither (or `size`); returns where it stopped. Most of an ANSI file.
-  size_t glyph_run(const uint8_t* bytes, size_t at, size_t size, Out& out);
-  void text_byte(uint8_t byte, Out& out);
-  void glyph(uint8_t byte, Out& out);
-  // Passes the sequence's bytes from bytes[at] on; returns the place of its
-  // final byte, or `size` when the sequence goes on past the piece.
-  size_t sequence_run(const uint8_t* bytes, size_t at, size_t size, Out& out);
-  void read_parameters(const uint8_t* bytes, size_t size);
-  void begin_sequence();  // after ESC [
-  void sequence_done(uint8_t final_byte, Out& out);
-  void avatar_command(uint8_t command);
-  void operand(uint8_t byte);
+  // A byte of text that is no glyph: NUL, bell, backspace, tab, the line ends.
+  void control(uint8_t byte);
   bool modern() const { return profile_ == TerminalProfile::kModern; }
 
   CallerCharset charset_ = CallerCharset::kCp437;
   TerminalProfile profile_ = TerminalProfile::kPc;
   bool ansi_ = false;
-  State state_ = State::kText;
-  bool line_start_ = true;
-  bool rip_bang_ = false;       // a "!" began the line: "|" makes it RIP
-  bool rip_backslash_ = false;  // a RIP line continues past a "\" line end
+  AnsiAvatarTokenizer tokenizer_ = rip_tokenizer();
+  // Where the bytes of the piece being translated go: translate() has made
+  // room for the most the piece can become.
+  char* out_ = nullptr;
   // The caller's column, 0-based, and the one ESC [ s saved.
   int column_ = 0;
   int saved_column_ = 0;
-  // Sequence parameters: up to two numbers, -1 when empty; a private
-  // marker ("?", "=" ...) makes the sequence one the column ignores.
-  int parameters_[2] = {-1, -1};
-  int parameter_count_ = 0;
-  bool private_sequence_ = false;
-  bool fresh_sequence_ = false;  // nothing of the sequence's parameters read yet
-  // AVATAR operands: how many are left, and for ^V^H which one is next.
-  int operands_ = 0;
-  uint8_t command_ = 0;
-  int operand_index_ = 0;
+
+  static AnsiAvatarTokenizer rip_tokenizer() {
+    AnsiAvatarTokenizer tokenizer;
+    tokenizer.set_rip_lines(true);
+    return tokenizer;
+  }
 };
 
 }  // namespace host

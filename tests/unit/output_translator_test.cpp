@@ -68,6 +68,8 @@ TEST(OutputTranslator, ControlsAndOperandsPassToAUtf8Caller) {
       {"AVATAR move operands", "\x16\x08\x0c\x1b\xc4", "\x16\x08\x0c\x1b─"},
       {"AVATAR repeat", "\x19\xdb\x50\xdc", "\x19\xdb\x50▄"},
       {"AVATAR pattern repeat", "\x16\x19\x02\xb3\xc4\x05\xcd", "\x16\x19\x02\xb3\xc4\x05═"},
+      // The length's low 7 bits count, as the local emulator counts them.
+      {"AVATAR pattern of length 0x81", "\x16\x19\x81\xb3\x05\xcd", "\x16\x19\x81\xb3\x05═"},
       {"AVATAR fill area", "\x16\x0d\x1f\xb0\x03\x04\xb0", "\x16\x0d\x1f\xb0\x03\x04░"},
       {"RIPscrip line", "!|c0F\xb3\r\n\xb3", "!|c0F\xb3\r\n│"},
       {"RIPscrip line continued", "!|L\\\r\n\xb3\r\n\xb3", "!|L\\\r\n\xb3\r\n│"},
@@ -120,6 +122,10 @@ TEST(OutputTranslator, ModernTerminalClearsHomesAndWrapsAsAPc) {
       {"a colour code after column 80 follows the line break", full_line + "\x1b[0mb",
        full_line + "\r\n\x1b[0mb"},
       {"and backspace", std::string(80, 'x') + "\x1b[79C\bab", std::string(80, 'x') + "\r\n\x1b[79C\bab\r\n"},
+      {"and AVATAR moves", "\x16\x08\x01\x4f\x16\x05\x16\x06" "ab", "\x16\x08\x01\x4f\x16\x05\x16\x06" "ab\r\n"},
+      {"and character repeats", "\x19-\x4e" "ab", "\x19-\x4e" "ab\r\n"},
+      // A pattern's bytes are no repeat count (its column is not followed).
+      {"a pattern's bytes move nothing", "\x16\x19\x02\x78\x4f\x01" "ab", "\x16\x19\x02\x78\x4f\x01" "ab"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(translated(c.door, CallerCharset::kCp437, TerminalProfile::kModern), c.wire) << c.name;

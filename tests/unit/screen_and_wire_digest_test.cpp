@@ -205,7 +205,7 @@ TEST_F(ScreenAndWireDigest, CallersWireIsUnchanged) {
       }
     }
   }
-  EXPECT_EQ(record.digest(), 0x8fdb4e8971bd5ac5ull) << std::hex << record.digest();
+  EXPECT_EQ(record.digest(), 0x5bd0e8e22ff85915ull) << std::hex << record.digest();
 }
 
 }  // namespace
