@@ -63,6 +63,17 @@ const GlyphTable kSameGlyphs = make_glyph_table(false);
 constexpr char kClearFromHome[] = "\x1b[H\x1b[2J";
 constexpr char kHome[] = "\x1b[H";
 
+// The sequences that move the cursor or clear: only they change the column.
+constexpr std::array<bool, 256> make_moves_and_clears() {
+  std::array<bool, 256> finals{};
+  for (const char final_byte : {'H', 'f', 'C', 'D', 'G', 's', 'u', 'J'}) {
+    finals[static_cast<uint8_t>(final_byte)] = true;
+  }
+  return finals;
+}
+
+constexpr std::array<bool, 256> kMovesAndClears = make_moves_and_clears();
+
 int clamp_column(int column) { return column < 0 ? 0 : column >= kColumns ? kColumns - 1 : column; }
 
 }  // namespace
@@ -72,15 +83,6 @@ void OutputTranslator::translate(const uint8_t* bytes, size_t size, std::string*
   wire->resize(start + size * kMaxExpansion);
   wire->resize(start + translate(bytes, size, wire->data() + start));
 }
-
-// The sequences that move the cursor or clear: only they change the column.
-constexpr std::array<bool, 256> make_moves_and_clears() {
-  std::array<bool, 256> finals{};
-  for (const char final_byte : {'H', 'f', 'C', 'D', 'G', 's', 'u', 'J'}) finals[static_cast<uint8_t>(final_byte)] = true;
-  return finals;
-}
-
-constexpr std::array<bool, 256> kMovesAndClears = make_moves_and_clears();
 
 constexpr AnsiAvatarTokenizer::Callbacks OutputTranslator::kCallbacks = {
     .text = &OutputTranslator::on_text,
