@@ -28,10 +28,13 @@
 #include <vector>
 
 #include "door/term/emulator.h"
+#include "emulator_script_bytes.h"
 #include "emulator_test_fixture.h"
 
 namespace {
 
+using emulator_script::read_bytes;
+using emulator_script::read_quoted;
 using emulator_test::EmulatorTest;
 
 struct Script {
@@ -40,48 +43,6 @@ struct Script {
   std::string case_name;
   std::string where() const { return file + ":" + std::to_string(line) + " [" + case_name + "]"; }
 };
-
-// A quoted string from `in` (the opening quote already read).
-bool read_quoted(std::istream& in, std::string* out) {
-  for (int c; (c = in.get()) != EOF;) {
-    if (c == '"') return true;
-    if (c != '\\') {
-      out->push_back(static_cast<char>(c));
-      continue;
-    }
-    switch (c = in.get()) {
-      case 'e': out->push_back('\x1b'); break;
-      case 'r': out->push_back('\r'); break;
-      case 'n': out->push_back('\n'); break;
-      case 't': out->push_back('\t'); break;
-      case 'x': {
-        char hex[3] = {static_cast<char>(in.get()), static_cast<char>(in.get()), '\0'};
-        out->push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
-        break;
-      }
-      default: out->push_back(static_cast<char>(c)); break;
-    }
-  }
-  return false;
-}
-
-// The rest of the line as bytes: quoted strings and hex pairs.
-bool read_bytes(std::istream& in, std::string* out) {
-  for (;;) {
-    in >> std::ws;
-    const int c = in.peek();
-    if (c == EOF) return true;
-    if (c == '"') {
-      in.get();
-      if (!read_quoted(in, out)) return false;
-      continue;
-    }
-    std::string hex;
-    in >> hex;
-    if (hex.size() != 2) return false;
-    out->push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
-  }
-}
 
 bool read_position(std::istream& in, int* column, int* row) {
   char comma = 0;

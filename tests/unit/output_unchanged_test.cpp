@@ -23,6 +23,7 @@
 #include "door/term/display.h"
 #include "door/term/emulator.h"
 #include "kestrix/kestrix.h"
+#include "emulator_script_bytes.h"
 #include "tests/harness/fake_session.h"
 
 namespace {
@@ -44,37 +45,15 @@ std::string screen_now() {
   return screen;
 }
 
-// Every PUSH line's bytes of a script, in order: quoted strings with
-// \e \r \n \t \\ \" \xNN, and hex pairs.
+// Every PUSH line's bytes of a script, in order.
 std::vector<std::string> pushes_of(const fs::path& script) {
   std::vector<std::string> pushes;
   std::ifstream file(script);
   for (std::string line; std::getline(file, line);) {
     if (line.rfind("PUSH", 0) != 0) continue;
+    std::istringstream rest(line.substr(4));
     std::string bytes;
-    for (size_t i = 4; i < line.size();) {
-      if (line[i] == ' ') {
-        ++i;
-      } else if (line[i] == '"') {
-        for (++i; i < line.size() && line[i] != '"'; ++i) {
-          if (line[i] != '\\') {
-            bytes += line[i];
-            continue;
-          }
-          const char escaped = line[++i];
-          if (escaped == 'x') {
-            bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-          } else {
-            bytes += escaped == 'e' ? '\x1b' : escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
-          }
-        }
-        ++i;
-      } else {
-        bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-        i += 2;
-      }
-    }
+    EXPECT_TRUE(emulator_script::read_bytes(rest, &bytes)) << script << ": " << line;
     pushes.push_back(bytes);
   }
   return pushes;

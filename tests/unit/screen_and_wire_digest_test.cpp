@@ -16,13 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/term/emulator.h"
+#include "emulator_script_bytes.h"
 #include "emulator_test_fixture.h"
 #include "host/output_translator.h"
 
@@ -39,38 +39,14 @@ std::string read_file(const fs::path& path) {
 }
 
 // The bytes of a script's PUSH lines, one input per case ("!" line).
-// Quoted strings know \e \r \n \t \xNN and \ before any other character.
 std::vector<std::string> script_inputs(const fs::path& path) {
   std::vector<std::string> inputs;
   std::istringstream lines(read_file(path));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("!", 0) == 0) inputs.emplace_back();
     if (line.rfind("PUSH", 0) != 0 || inputs.empty()) continue;
-    std::string& bytes = inputs.back();
-    for (size_t i = 4; i < line.size();) {
-      if (line[i] == ' ') {
-        ++i;
-      } else if (line[i] == '"') {
-        for (++i; i < line.size() && line[i] != '"'; ++i) {
-          if (line[i] != '\\') {
-            bytes += line[i];
-            continue;
-          }
-          const char escape = line[++i];
-          if (escape == 'x') {
-            bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-          } else {
-            const std::map<char, char> named{{'e', '\x1b'}, {'r', '\r'}, {'n', '\n'}, {'t', '\t'}};
-            bytes += named.count(escape) != 0 ? named.at(escape) : escape;
-          }
-        }
-        ++i;
-      } else {
-        bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-        i += 2;
-      }
-    }
+    std::istringstream rest(line.substr(4));
+    EXPECT_TRUE(emulator_script::read_bytes(rest, &inputs.back())) << path << ": " << line;
   }
   return inputs;
 }
