@@ -128,7 +128,7 @@ bool take_version(Parsing& p, std::string_view) {
 }
 
 constexpr OptionRow kOptions[] = {
-    {'d', "dropfile", "PATH", "the drop file, or the directory to look in first", take_dropfile},
+    {'d', "dropfile", "PATH", "the drop file, or the one directory to search", take_dropfile},
     {'n', "node", "N", "the node number", take_node},
     {'s', "socket", "FD", "the caller's line: an inherited socket, telnet on it", take_socket},
     {0, "no-telnet", nullptr, "the socket of --socket carries plain bytes, no telnet", take_no_telnet},
@@ -136,7 +136,7 @@ constexpr OptionRow kOptions[] = {
     {'l', "local", nullptr, "a local session at this console, without a drop file", take_local},
     {0, "charset", "SET", "the caller's character set: cp437, utf-8 or detect", take_charset},
     {0, "terminal", "KIND", "the caller's terminal: pc (BBS terminals) or modern", take_terminal},
-    {0, "console-socket", "PATH|off", "where a headless door serves its console (off: nowhere)",
+    {0, "console-socket", "PATH|off", "where the door serves its console (off: nowhere)",
      take_console_socket},
     {'a', "attach", "NODE|PATH", "show a running door's console here (Ctrl-] detaches)", take_attach, true},
     {0, "list", nullptr, "list the doors whose console can be attached, and exit", take_list},

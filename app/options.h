@@ -20,7 +20,7 @@ struct LaunchOptions {
   std::string error;        // kError: what was wrong, one sentence
 
   std::string config_file;  // empty = TARNWELL.CFG
-  std::string dropfile;     // a drop file or the directory to look in first
+  std::string dropfile;     // a drop file or the one directory to search
   long node = 0;            // 0 = not given
   std::string line;         // the caller's line as KESTRIX_COM<n> names one
   bool line_is_socket = false;  // the line is -s's descriptor, which must be a socket
