@@ -142,7 +142,8 @@ typedef struct kx_control_record {
   uint8_t terminal_profile;
   char launch_console_socket[108];  // as console_socket; beats it when not empty
 
-  // --- The sysop's console on a socket, for a door without a terminal ---
+  // --- The sysop's console on a socket: a remote session's always, a local
+  // one's when it has no terminal ---
   // Empty: the node's socket in the run directory; "off": none; else the
   // socket's path. Configuration key ConsoleSocket.
   char console_socket[108];
