@@ -27,7 +27,7 @@ struct LaunchOptions {
   bool local = false;
   uint8_t charset = 0;      // KX_CHARSET_*; 0 (AUTO) = not given
   uint8_t profile = 0;      // KX_PROFILE_*; 0 (AUTO) = not given
-  std::string console_socket;  // where a headless console is served; "off" = nowhere
+  std::string console_socket;  // where the console is served; "off" = nowhere
   std::string attach_target;   // kAttach: a node, a socket's path, or empty
 };
 
