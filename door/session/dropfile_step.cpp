@@ -119,8 +119,9 @@ bool read_bbsdev_drp() {
   const char* place = drop_file_place();
   const char* path = place;
   if (!name_ends_with(place, kBbsdevName)) {
-    const char* launch = kx_control.launch_dropfile;
-    if (launch[0] != '\0' && file_access_test(launch, 4) == 0) return false;
+    // The command line is the BBS's word for this door: a drop file or a
+    // directory named there beats the variable.
+    if (kx_control.launch_dropfile[0] != '\0') return false;
     path = host::process().get_env(kBbsdevVariable);
   }
   if (path == nullptr || path[0] == '\0') return false;

@@ -348,19 +348,21 @@ TEST_F(ModernDropFileTest, TheStepPrefersBbsdevThenDoor32OverTheFilesWrittenBesi
     const char* name;
     std::vector<std::pair<const char*, const char*>> files;  // name, sample
     const char* bbsdev;        // the sample BBSDEV_DRP names; null = not set
-    bool door_sys_named;       // -d names the DOOR.SYS
+    const char* named;         // what -d names in the node directory ("" the directory); null = no -d
     uint8_t kind;
   } cases[] = {
       {"DOOR32.SYS over DORINFO1.DEF and DOOR.SYS written with it",
        {{"DORINFO1.DEF", "DORINFO1.DEF/ra_remote_node1.DEF"}, {"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"},
         {"door32.sys", "DOOR32.SYS/telnet.SYS"}},
-       nullptr, false, kestrix::kDropDoor32Sys},
-      {"BBSDEV_DRP over all", {{"DOOR32.SYS", "DOOR32.SYS/telnet.SYS"}}, "BBSDEV.DRP/stdio.DRP", false,
+       nullptr, nullptr, kestrix::kDropDoor32Sys},
+      {"BBSDEV_DRP over all", {{"DOOR32.SYS", "DOOR32.SYS/telnet.SYS"}}, "BBSDEV.DRP/stdio.DRP", nullptr,
        kestrix::kDropBbsdevDrp},
       {"a refused BBSDEV.DRP: the search goes on", {{"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"}},
-       "BBSDEV.DRP/bad_version.DRP", false, kestrix::kDropDoorSys52},
+       "BBSDEV.DRP/bad_version.DRP", nullptr, kestrix::kDropDoorSys52},
       {"a drop file on the command line over BBSDEV_DRP", {{"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"}},
-       "BBSDEV.DRP/stdio.DRP", true, kestrix::kDropDoorSys52},
+       "BBSDEV.DRP/stdio.DRP", "DOOR.SYS", kestrix::kDropDoorSys52},
+      {"a directory on the command line over BBSDEV_DRP", {{"DOOR.SYS", "DOOR.SYS/gap52_remote.SYS"}},
+       "BBSDEV.DRP/stdio.DRP", "", kestrix::kDropDoorSys52},
   };
   for (const auto& c : cases) {
     files_test::TempDir here;
@@ -373,11 +375,13 @@ TEST_F(ModernDropFileTest, TheStepPrefersBbsdevThenDoor32OverTheFilesWrittenBesi
     }
     reset();
     kx_control.node_number = 1;
-    if (c.door_sys_named)
-      kx_copy_text(kx_control.launch_dropfile, here.path("DOOR.SYS").c_str(), sizeof kx_control.launch_dropfile);
+    if (c.named != nullptr) {
+      const std::string named = c.named[0] == '\0' ? here.root() : here.path(c.named);
+      kx_copy_text(kx_control.launch_dropfile, named.c_str(), sizeof kx_control.launch_dropfile);
+    }
     kestrix::run_drop_file_step();
     EXPECT_EQ(kx_control.dropfile_kind, c.kind) << c.name;
-    if (c.bbsdev != nullptr && c.kind != kestrix::kDropBbsdevDrp && !c.door_sys_named) {
+    if (c.bbsdev != nullptr && c.kind != kestrix::kDropBbsdevDrp && c.named == nullptr) {
       EXPECT_FALSE(notes().empty()) << c.name << ": the log hears why";
     }
   }
