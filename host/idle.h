@@ -7,8 +7,9 @@
 // before the wait; the kernel does at the end of every step. wait(kUntilDue)
 // then sleeps until a descriptor is ready or the earliest moment given
 // since the last wait, never more than kLongestSleepMs, so a door at a
-// prompt wakes only when there is something to do (and at least once a
-// second for what nothing reports, such as a serial line's carrier wire).
+// prompt wakes only when there is something to do (and at least once every
+// kLongestSleepMs for what nothing reports; once every kWireLookMs while a
+// serial device's carrier wire, which no descriptor tells of, is watched).
 // wait(ms) sleeps at most `ms` milliseconds. A loop that polls something no
 // descriptor tells of (the last bytes leaving the line) says when it wants
 // to look again with due_at() and waits until due.
@@ -34,7 +35,9 @@ constexpr int kIdleSliceMs = 10;
 // wait(kUntilDue): until an event or the next due moment.
 constexpr int kUntilDue = -1;
 // The longest a wait(kUntilDue) sleeps when nothing falls due sooner.
-constexpr int kLongestSleepMs = 1000;
+constexpr int kLongestSleepMs = 10000;
+// The longest while a line's carrier is told only by looking at its wires.
+constexpr int kWireLookMs = 1000;
 
 class Idle {
  public:

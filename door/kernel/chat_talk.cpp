@@ -139,7 +139,10 @@ void talk(char* work) {
       continue;
     }
     // An idle pass gives the processor away, so that a chat waiting for
-    // either side costs no CPU; so does a pass that took a clock tick.
+    // either side costs no CPU; so does a pass that took a clock tick. Not
+    // once the step has ended the chat (ESC or the chat key): nothing
+    // would wake the wait for that, and the caller would wait for the end.
+    if (!kx_control.chat_active) break;
     if (key == 0 || host::clock().ticks() != pass_began) kestrix::release_time_slice();
   }
 }

@@ -58,12 +58,25 @@ struct LastChecks {
   StepInputs inputs;  // as the checks left them
 };
 
+// What the status line's refresh shows of the control block, as it last
+// showed it: the refresh comes at once when one of them changes.
+struct StatusShown {
+  int16_t caller_minutes_left;
+  uint8_t sysop_next;
+  uint8_t caller_ansi;
+  uint8_t caller_avatar;
+  uint8_t caller_keyboard_on;
+  uint8_t caller_wants_chat;
+  bool operator==(const StatusShown&) const = default;
+};
+
 struct KernelState {
   bool in_kernel;                 // a step is running; a nested call returns at once
   uint16_t inactivity_limit_seen; // inactivity_seconds at the last step
   bool inactivity_warned;         // the warning went out for this idle period
   bool minute_passed;             // a minute went by since the last status refresh
   int64_t next_status_time;       // refresh once the time is past this (seconds)
+  StatusShown status_shown;       // what the last refresh showed
   bool status_on_seen;            // status_line_on at the last step
   bool chat_request;              // chat key pressed during a hook
   bool in_hook;                   // an application's shell or chat hook is running
@@ -72,6 +85,9 @@ struct KernelState {
   LastChecks last_checks;
 };
 extern KernelState kernel_state;
+
+// The control block's fields that the refresh shows, as they are now.
+StatusShown status_to_show();
 
 // Why the kernel ends a session. kernel_ending.cpp maps each to the reason
 // the log reads, the errorlevel (built-in or custom) and the hang-up.

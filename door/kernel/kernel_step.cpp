@@ -95,6 +95,15 @@ void count_minute(int64_t now) {
   show_kernel_text(k.time_warning);
 }
 
+}  // namespace
+
+StatusShown status_to_show() {
+  return {kx_control.caller_minutes_left, kx_control.sysop_next,         kx_control.caller_ansi,
+          kx_control.caller_avatar,       kx_control.caller_keyboard_on, kx_control.caller_wants_chat};
+}
+
+namespace {
+
 void update_status_line(int64_t now, bool refresh_at_once) {
   KernelState& k = kernel_state;
   if (!refresh_at_once) {
@@ -107,7 +116,7 @@ void update_status_line(int64_t now, bool refresh_at_once) {
       kx_show_status_line(static_cast<int8_t>(status_page_now));
       kx_control.status_redraw = 0;
     }
-    if (!(now > k.next_status_time || k.minute_passed)) return;
+    if (!(now > k.next_status_time || k.minute_passed || !(status_to_show() == k.status_shown))) return;
   }
   refresh_status_items(now);
 }
@@ -125,18 +134,21 @@ void take_caller_input(int64_t now) {
   }
 }
 
-// When the next step has something to do that no event brings: the status
-// refresh, the caller's minute, the inactivity warning and limit, each in
-// the second its test above first holds. Told to the idle wait, which then
-// sleeps until the earliest of them (or an event). A moment already past is
-// left out: this step did not act on it, and waking for it would spin.
+// When the next step has something to do that no event brings: the
+// caller's minute (which is also when the status line next shows a new
+// time), the inactivity warning and limit, each in the second its test
+// above first holds. Told to the idle wait, which then sleeps until the
+// earliest of them (or an event). A moment already past is left out: this
+// step did not act on it, and waking for it would spin. The status line's
+// three-second refresh is no such moment: while the door waits, nothing it
+// shows changes but through a key or a minute, and what the application
+// changed before the wait is refreshed at once (update_status_line).
 void report_next_due(int64_t now) {
   const KernelState& k = kernel_state;
   int64_t due = INT64_MAX;
   const auto consider = [&](int64_t second) {
     if (second > now && second < due) due = second;
   };
-  if (kx_control.status_line_on && status_page_now != kNoStatusPage) consider(k.next_status_time + 1);
   consider(next_minute_time);
   if (const uint16_t limit = kx_control.inactivity_seconds; limit != 0) {
     const int64_t deadline = last_activity_time + limit;
@@ -240,6 +252,7 @@ void refresh_status_items(int64_t now) {
   KernelState& k = kernel_state;
   k.next_status_time = now + kStatusRefreshSeconds;
   k.minute_passed = false;
+  k.status_shown = status_to_show();
   describe_console_session();
   if (!kx_control.status_line_on || status_page_now == kNoStatusPage) return;
   kx_save_screen_state();
@@ -280,6 +293,7 @@ void kernel_start_clocks(int64_t now) {
   last_activity_time = now;
   next_minute_time = now + kernel::kMinuteSeconds;
   k.status_on_seen = true;
+  k.status_shown = kernel::status_to_show();  // as the first drawing shows them
 }
 
 }  // namespace kestrix

@@ -74,6 +74,8 @@ class ConsoleServer {
   // room) and output that waits.
   void service(Keyboard& keyboard);
   bool attached() const { return attached_ != nullptr; }
+  // Keys of the attached console held back while the keyboard was full.
+  bool holds_keys() const { return !keys_.empty(); }
   // True once after a console attached: it needs the page.
   bool take_new_attach();
   // Attached and nothing waiting to leave: a page may go now.

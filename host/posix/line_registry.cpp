@@ -30,6 +30,13 @@ void finish_lines_wait(const std::vector<pollfd>& watched) {
   for (StreamLine* line : open_lines()) line->finish_wait(watched);
 }
 
+bool any_line_needs_looking() {
+  for (StreamLine* line : open_lines()) {
+    if (line->carrier_needs_looking()) return true;
+  }
+  return false;
+}
+
 bool any_line_on(bool (*test)(int fd)) {
   for (StreamLine* line : open_lines()) {
     if (line->uses_descriptor(test)) return true;

@@ -11,6 +11,7 @@
 //   prepare_lines_for_wait            before poll(): appends pollfd entries
 //   finish_lines_wait                 after poll(): hands the results back
 //   any_line_on                       a test on every open line's descriptors
+//   any_line_needs_looking            a carrier that no descriptor tells of
 #pragma once
 
 #include <poll.h>
@@ -31,5 +32,8 @@ void finish_lines_wait(const std::vector<pollfd>& watched);
 
 // True when `test` holds for a descriptor of an open line.
 bool any_line_on(bool (*test)(int fd));
+
+// True when an open line's carrier must be looked at to be known.
+bool any_line_needs_looking();
 
 }  // namespace host

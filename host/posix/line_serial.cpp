@@ -69,6 +69,8 @@ class SerialLine : public StreamLine {
 
   void set_rts(bool on) override { set_wire(TIOCM_RTS, on); }
 
+  bool carrier_needs_looking() const override { return !no_wires_; }
+
   bool cts() override {
     int wires = 0;
     if (modem_wires(&wires)) return (wires & TIOCM_CTS) != 0;

@@ -124,6 +124,10 @@ class StreamLine : public Line {
   bool prepare_wait(std::vector<pollfd>* watched);
   void finish_wait(const std::vector<pollfd>& watched);
 
+  // Whether the line's carrier shows only when its wires are looked at (a
+  // serial device's DCD), not as a hang-up on its descriptor.
+  virtual bool carrier_needs_looking() const { return false; }
+
   // Whether `test` holds for one of the line's descriptors (a hung-up
   // line's too: its terminal is still the caller's).
   bool uses_descriptor(bool (*test)(int fd)) const { return test(read_fd_) || test(write_fd_); }

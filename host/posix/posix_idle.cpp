@@ -57,6 +57,7 @@ void PosixIdle::wait(int max_ms) {
     if (!drained_now) break;
   }
   int timeout_ms = static_cast<int>(sleep_ms(max_ms, clock().now_ms()));
+  if (timeout_ms > kWireLookMs && any_line_needs_looking()) timeout_ms = kWireLookMs;
   if (drained || serial_ports().bytes_sent() != sent_before) timeout_ms = 0;
   const int ready = poll(watched.data(), watched.size(), timeout_ms);
   if (ready < 0 && errno != EINTR) {

@@ -87,6 +87,9 @@ void ServedConsole::refresh() {
   // A page that is not due yet must not wait for the next key: the wait
   // that follows ends when it falls due.
   if (dirty_ && server_.ready_for_page()) idle().due_at(clock().now_ms() + kPageIntervalMs);
+  // Keys held back wake nothing (their socket is not watched meanwhile):
+  // the door looks again once it may have read its keyboard.
+  if (server_.holds_keys()) idle().due_at(clock().now_ms() + kPollIntervalMs);
   update_wait_sources();
 }
 

@@ -129,9 +129,10 @@ TEST_F(ChatPage, UnansweredItRingsOncePerSecondThenGivesUp) {
   EXPECT_EQ(record.events, (std::vector<int>{8}));
   EXPECT_NE(screen().find("Paging system operator for chat... No response."), std::string::npos);
   EXPECT_NE(screen().find("Press [Enter] to continue"), std::string::npos);
-  // Three rings of more than 18 ticks each, and the Enter prompt.
+  // Three rings of more than 18 ticks each, and the Enter prompt, in steps
+  // that each move the fake clock 100 ms.
   EXPECT_GE(took, 3 * 19 * 1000 / 182 * 10);
-  EXPECT_LT(took, 4500);
+  EXPECT_LT(took, 4700);
   EXPECT_TRUE(record.script.empty());
 }
 

@@ -110,6 +110,45 @@ TEST_F(ChatTalk, TheChatKeyOrEscapeEndsIt) {
   }
 }
 
+// The step that takes the ending key ends the chat there: no wait comes
+// between it and the closing text, since nothing would wake that wait
+// before the next due moment, a minute off during a chat.
+TEST_F(ChatTalk, TheEndingKeyEndsItWithoutAnotherWait) {
+  static const struct {
+    const char* name;
+    uint16_t key;
+  } cases[] = {{"Alt-C", kernel_test::kAltC}, {"ESC", kernel_test::kEscape}};
+  static uint16_t ending_key = 0;
+  static int waits_before = 0;
+  static int waits_at_key = -1;
+  static int64_t key_ms = 0;
+  static host::fake::FakeClock* clock = nullptr;
+  static int* waits = nullptr;
+  clock = &fake.clock;
+  waits = &fake.idle.waits;
+  for (const auto& c : cases) {
+    ending_key = c.key;
+    waits_before = fake.idle.waits;
+    waits_at_key = -1;
+    // Once the chat has waited for a key, the sysop presses the ending one.
+    record.on_step = [] {
+      if (!kx_control.chat_active || waits_at_key >= 0 || *waits == waits_before) return;
+      kernel_test::fake_keyboard->push(ending_key);
+      waits_at_key = *waits;
+      key_ms = clock->now_ms();
+    };
+    record.events.clear();
+    fake.keyboard.push(kernel_test::kAltC);
+    kx_poll();
+    ASSERT_GE(waits_at_key, 0) << c.name;
+    EXPECT_EQ(kx_control.chat_active, 0) << c.name;
+    EXPECT_EQ(record.events, (std::vector<int>{9, 10})) << c.name;
+    EXPECT_EQ(fake.idle.waits, waits_at_key) << c.name << ": a wait after the chat had ended";
+    EXPECT_EQ(fake.clock.now_ms(), key_ms) << c.name;
+  }
+  record.on_step = nullptr;
+}
+
 TEST_F(ChatTalk, TenMinutesOfChatCostTheCallerNoTime) {
   kx_control.inactivity_seconds = 0;
   kx_control.caller_minutes_left = 20;

@@ -1,6 +1,6 @@
 // A door waiting at a prompt sleeps until the kernel has something to do:
-// the idle wait is told when the next warning, ending, minute or status
-// refresh falls due, and the kernel's texts come in the same second as
+// the idle wait is told when the next warning, ending or minute falls due,
+// and the kernel's texts come in the same second as
 // they would with a door that looked all the time.
 #include <string>
 #include <vector>
@@ -56,8 +56,11 @@ TEST_F(KernelIdle, APromptSleepsUntilTheNextThingFallsDue) {
     EXPECT_NE(exit_code, -1) << c.name;
     EXPECT_EQ(shown_at, c.texts_at) << c.name;
     EXPECT_EQ(fake.clock.seconds() - start_second, c.ended_at) << c.name;
+    // A wakeup for each text and each minute, and one every ten seconds
+    // besides at most; the status page's refresh wakes nobody.
     const int waits = fake.idle.waits - waits_before;
-    EXPECT_LE(waits, 2 * c.ended_at) << c.name << ": at most two wakeups a second";
+    const int64_t most = c.ended_at / 10 + c.ended_at / 60 + static_cast<int64_t>(c.texts_at.size()) + 2;
+    EXPECT_LE(waits, most) << c.name << ": at most one wakeup in ten seconds";
   }
 }
 

@@ -25,9 +25,9 @@ constexpr int kLongWaitMs = 10000;
 
 using LineIdleTest = test::SocketLineTest;
 
-// Waiting until due sleeps until the moment someone said, not in slices,
-// and at most kLongestSleepMs when nobody said anything. Lower bounds are
-// what must hold; the upper ones only catch a wait that never ended.
+// Waiting until due sleeps until the moment someone said, not in slices.
+// Lower bounds are what must hold; the upper ones only catch a wait that
+// never ended.
 TEST_F(LineIdleTest, WaitingUntilDueSleepsUntilTheMomentGiven) {
   static const struct {
     const char* name;
@@ -36,7 +36,6 @@ TEST_F(LineIdleTest, WaitingUntilDueSleepsUntilTheMomentGiven) {
     int64_t below_ms;
   } cases[] = {
       {"due in 300 ms", 300, 250, kLongWaitMs / 2},
-      {"nothing due", INT64_MAX, kLongestSleepMs - 50, kLongWaitMs / 2},
       {"already due", -100, 0, kLongestSleepMs / 2},
   };
   for (const auto& c : cases) {
@@ -47,6 +46,22 @@ TEST_F(LineIdleTest, WaitingUntilDueSleepsUntilTheMomentGiven) {
     EXPECT_GE(waited, c.at_least_ms) << c.name;
     EXPECT_LT(waited, c.below_ms) << c.name;
   }
+}
+
+// With nothing due, a door at a prompt sleeps on past the once-a-second
+// look it used to take: until the caller types (here after 1.5 s), or
+// kLongestSleepMs at most.
+TEST_F(LineIdleTest, NothingDueSleepsUntilTheCallerTypes) {
+  std::thread caller([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    write_fd(pair_[1], "k");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  idle().wait(kUntilDue);
+  const int64_t waited = elapsed_ms(start);
+  caller.join();
+  EXPECT_GE(waited, 1400) << "woke with nothing due";
+  EXPECT_LT(waited, kLongestSleepMs) << "slept through the caller's key";
 }
 
 TEST_F(LineIdleTest, WakesWhenTheCallerTypes) {

@@ -186,6 +186,39 @@ TEST_F(StatusLine, SwitchedOffItDrawsNothingAndTheKernelNeverRefreshes) {
   counter = nullptr;
 }
 
+// A field the refresh shows that the application changed is refreshed at
+// the next step, without waiting for the three seconds: a door that then
+// waits at a prompt sleeps on to the minute, and must not sleep on a stale
+// status line.
+TEST_F(StatusLine, AShownFieldTheApplicationChangedIsRefreshedAtTheNextStep) {
+  static const struct {
+    const char* name;
+    void (*change)();
+  } cases[] = {
+      {"sysop next", [] { kx_control.sysop_next = 1; }},
+      {"ANSI", [] { kx_control.caller_ansi = !kx_control.caller_ansi; }},
+      {"AVATAR", [] { kx_control.caller_avatar = !kx_control.caller_avatar; }},
+      {"keyboard off", [] { kx_control.caller_keyboard_on = 0; }},
+      {"wants chat", [] { kx_control.caller_wants_chat = 1; }},
+      {"minutes taken away", [] { kx_control.caller_minutes_left -= 5; }},
+  };
+  static int refreshes = 0;
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    kx_control.active_status_drawer = [](uint8_t code) { refreshes += code == 10; };
+    kx_control.inactivity_seconds = 0;
+    refreshes = 0;
+    step_at(1);
+    ASSERT_EQ(refreshes, 0) << c.name;
+    c.change();
+    step_at(1);
+    EXPECT_EQ(refreshes, 1) << c.name;
+    step_at(2);
+    EXPECT_EQ(refreshes, 1) << c.name << ": once";
+  }
+}
+
 TEST_F(StatusLine, TheKernelRefreshesEveryFewSecondsAndAtEachMinute) {
   std::vector<int> codes;
   static std::vector<int>* seen = nullptr;
