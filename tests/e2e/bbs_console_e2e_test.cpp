@@ -63,12 +63,7 @@ TEST(BbsConsole, TheSysopAttachesToEveryDoorABbsStarts) {
 
     BbsLaunch launch;
     launch.directory = door.path();
-    launch.program = {"{tarnwell}"};
-    for (std::string argument : c.arguments) {
-      if (argument.starts_with("{node}")) argument.replace(0, 6, node.path());
-      launch.program.push_back(argument);
-    }
-    launch.program.push_back(door.file("TARNWELL.CFG"));
+    launch.program = tarnwell_command(c.arguments, node.path(), door.file("TARNWELL.CFG"));
     // The console as a BBS leaves it: nothing switched off.
     launch.environment = {"KESTRIX_CONSOLE=", "TERM=xterm-256color", "XDG_RUNTIME_DIR=" + runtime.path()};
     launch.line = c.line;

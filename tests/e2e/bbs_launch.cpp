@@ -103,6 +103,17 @@ int listening_socket(int* port) {
 
 }  // namespace
 
+std::vector<std::string> tarnwell_command(const std::vector<std::string>& arguments, const std::string& node_dir,
+                                          const std::string& config) {
+  std::vector<std::string> program = {"{tarnwell}"};
+  for (std::string argument : arguments) {
+    if (argument.starts_with("{node}")) argument.replace(0, 6, node_dir);
+    program.push_back(argument);
+  }
+  program.push_back(config);
+  return program;
+}
+
 BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds) {
   int caller = -1;     // the test's end of the caller's line
   int door_end = -1;   // the door's end (stdio pty slave or inherited socket)

@@ -71,4 +71,9 @@ struct BbsRun {
 
 BbsRun launch_as_bbs(const BbsLaunch& launch, int timeout_seconds = 60);
 
+// Tarnwell's command line as a BBS entry gives it: `arguments` with a
+// leading "{node}" standing for the node directory, then the configuration.
+std::vector<std::string> tarnwell_command(const std::vector<std::string>& arguments, const std::string& node_dir,
+                                          const std::string& config);
+
 }  // namespace e2e

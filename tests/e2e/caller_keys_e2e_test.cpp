@@ -119,12 +119,7 @@ TEST_P(CallerKeys, NoSysopKeyReachesTheConsoleOnAnyBbsLine) {
 
     BbsLaunch launch;
     launch.directory = door.path();
-    launch.program = {"{tarnwell}"};
-    for (std::string argument : c.arguments) {
-      if (argument.starts_with("{node}")) argument.replace(0, 6, node.path());
-      launch.program.push_back(argument);
-    }
-    launch.program.push_back(door.file("TARNWELL.CFG"));
+    launch.program = tarnwell_command(c.arguments, node.path(), door.file("TARNWELL.CFG"));
     launch.environment = {"KESTRIX_CONSOLE=", "TERM=xterm-256color", "COMSPEC=" + door.file("shell.sh"),
                           "SHELL=" + door.file("shell.sh")};
     if (GetParam()) launch.environment.push_back("KESTRIX_FOSSIL=off");
