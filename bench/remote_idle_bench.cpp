@@ -2,6 +2,9 @@
 // caller who types nothing for kIdleSeconds, then presses Enter; each
 // driver. kx_read_key waits in a loop of kernel steps and time-slice
 // releases (the idle wait), so this is what an idle door costs the machine.
+// Nothing an idle door shows changes more often than once a minute, and the
+// wait sleeps up to 10 s when nothing falls due sooner: the run is 40 s, so
+// that a wake every second or a few of them too many show in the figure.
 //
 // CPU time is the door thread's own, as the scheduler counts it
 // (CLOCK_THREAD_CPUTIME_ID): the caller's thread only sleeps, and the
@@ -10,16 +13,20 @@
 //
 // Counters: cpu_percent (of one core) against target_cpu_percent (1), and
 // wakeups/s (the door thread's voluntary context switches a second, one per
-// sleep in the idle wait) against target_wakeups/s (2).
+// sleep in the idle wait, the caller's Enter among them) against
+// target_wakeups/s (0.1: once every 10 s).
 //
 // Fifty doors: as many processes, each a door on a pty of its own waiting
 // the same way, as fifty nodes of a BBS with callers at a prompt. Their CPU
 // together, each process's own from its fork to its exit as the scheduler
 // counts it (CLOCK_PROCESS_CPUTIME_ID, reported through a pipe, so a door's
-// set-up is in it), against 1 % of one core; wakeups (getrusage
-// RUSAGE_CHILDREN) against 2 a second per door. rusage_cpu_percent is the
-// same CPU from getrusage, whose tick samples charge whole ticks to a door
-// that wakes on the tick.
+// set-up is in it), against 1 % of one core. wakeups/s is the door threads'
+// voluntary switches in their waits, as for one door, reported through the
+// same pipe, against 0.1 a second per door; process_wakeups/s is every
+// switch of the fifty processes from fork to exit (getrusage
+// RUSAGE_CHILDREN: start-up, the caller's thread and the exit too).
+// rusage_cpu_percent is the same CPU from getrusage, whose tick samples
+// charge whole ticks to a door that wakes on the tick.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,9 +43,9 @@ using bench_remote::Clock;
 using bench_remote::Driver;
 using bench_remote::PtyCaller;
 
-constexpr int kIdleSeconds = 10;
+constexpr int kIdleSeconds = 40;
 constexpr double kTargetCpuPercent = 1;
-constexpr double kTargetWakeupsPerSecond = 2;
+constexpr double kTargetWakeupsPerSecond = 0.1;
 constexpr int kDoors = 50;
 
 long voluntary_switches() {
@@ -87,11 +94,18 @@ void BM_RemoteIdleReadKey(benchmark::State& state, Driver driver) {
   state.counters["target_wakeups/s"] = kTargetWakeupsPerSecond;
 }
 
+// What a door of the fifty reports through the pipe.
+struct DoorReport {
+  double cpu_seconds;  // the process's, fork to exit
+  long wait_switches;  // the door thread's, in kx_read_key
+};
+
 // One door of the fifty, in its own process: waits for the caller's Enter
-// as the single door does, and writes the CPU it used to `report`. Exits 0
+// as the single door does, and writes what it used to `report`. Exits 0
 // when it got the Enter.
 [[noreturn]] void run_one_idle_door(Driver driver, int report) {
   int result = 1;
+  DoorReport mine{};
   {
     PtyCaller caller;
     if (caller.ok()) {
@@ -102,13 +116,15 @@ void BM_RemoteIdleReadKey(benchmark::State& state, Driver driver) {
           const char enter = '\r';
           if (::write(self.master(), &enter, 1) != 1) return;
         });
+        const long switches_before = voluntary_switches();
         if (kx_read_key(1) == '\r') result = 0;
+        mine.wait_switches = voluntary_switches() - switches_before;
         caller.join();
       }
     }
   }
-  const double cpu = bench_remote::process_cpu_seconds();
-  if (::write(report, &cpu, sizeof cpu) != sizeof cpu) result = 1;
+  mine.cpu_seconds = bench_remote::process_cpu_seconds();
+  if (::write(report, &mine, sizeof mine) != sizeof mine) result = 1;
   _exit(result);
 }
 
@@ -117,6 +133,7 @@ void BM_RemoteIdleFiftyDoors(benchmark::State& state, Driver driver) {
   double rusage_cpu = 0;
   double wall = 0;
   long switches = 0;
+  long process_switches = 0;
   int failed = 0;
   for (auto _ : state) {
     int report[2] = {-1, -1};
@@ -142,10 +159,11 @@ void BM_RemoteIdleFiftyDoors(benchmark::State& state, Driver driver) {
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     rusage_cpu +=
         seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
-    switches += after.ru_nvcsw - before.ru_nvcsw;
+    process_switches += after.ru_nvcsw - before.ru_nvcsw;
     int reports = 0;
-    for (double door_cpu = 0; ::read(report[0], &door_cpu, sizeof door_cpu) == sizeof door_cpu; ++reports) {
-      cpu += door_cpu;
+    for (DoorReport door{}; ::read(report[0], &door, sizeof door) == sizeof door; ++reports) {
+      cpu += door.cpu_seconds;
+      switches += door.wait_switches;
     }
     ::close(report[0]);
     if (reports != kDoors) ++failed;
@@ -158,6 +176,7 @@ void BM_RemoteIdleFiftyDoors(benchmark::State& state, Driver driver) {
   state.counters["rusage_cpu_percent"] = wall > 0 ? 100 * rusage_cpu / wall : 0;
   state.counters["target_cpu_percent"] = kTargetCpuPercent;
   state.counters["wakeups/s"] = wall > 0 ? static_cast<double>(switches) / wall : 0;
+  state.counters["process_wakeups/s"] = wall > 0 ? static_cast<double>(process_switches) / wall : 0;
   state.counters["target_wakeups/s"] = kTargetWakeupsPerSecond * kDoors;
 }
 
