@@ -22,6 +22,10 @@ void reset_uart_keeping_rings() {
   kestrix::uart = fresh;
 }
 
+// The configuration reader of a held start: it reads nothing and does not
+// call session start back.
+void hold_start() {}
+
 }  // namespace
 
 void reset_library() {
@@ -49,6 +53,18 @@ void LocalSession::start() {
 }
 
 LocalSession::~LocalSession() { reset_library(); }
+
+HeldStart::HeldStart(Start start) { restart(start); }
+
+void HeldStart::restart(Start start) {
+  reset_library();
+  if (start == Start::kNone) return;
+  kx_control.config_reader = hold_start;
+  kx_open_session();
+  kx_control.config_reader = nullptr;  // a door's reader, when a test sets one, is its own
+}
+
+HeldStart::~HeldStart() { reset_library(); }
 
 const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "Fossil" : "Uart"; }
 

@@ -22,6 +22,16 @@
 // The session's line can be wrapped (FaultyLine) before it starts: pass a
 // wrap function that takes the fake line and makes the line to use, which
 // the session keeps.
+//
+// HeldStart is the library before start-up, for the parts that run there:
+// the configuration reader, the colour parser, the port layer a test opens
+// itself. Start::kHeld runs session start's first phase (tables filled,
+// signals watched, the session marked started) up to the call of the
+// configuration reader, which holds it there: nothing the parts call starts
+// a session, and nothing of the second phase (drop file, defaults, port,
+// screen, status line) has run until a reader the test runs calls it back,
+// as a door's reader does. Start::kNone leaves the library as reset, with no
+// session at all, for what must not start one.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +72,22 @@ class LocalSession {
 
   void (*preset_)();
   Quiet quiet_;
+};
+
+enum class Start { kNone, kHeld };
+
+class HeldStart {
+ public:
+  explicit HeldStart(Start start = Start::kHeld);
+  ~HeldStart();
+  HeldStart(const HeldStart&) = delete;
+  HeldStart& operator=(const HeldStart&) = delete;
+
+  // Forgets everything and stops before start-up again, for a table of
+  // cases that each need a clean start.
+  void restart(Start start = Start::kHeld);
+
+  host::fake::FakeHost fake;
 };
 
 enum class Driver { kFossil, kUart };

@@ -76,8 +76,9 @@ TEST_F(ColourParse, ColourWordsAreComparedAsTheyStand) {
 }
 
 TEST_F(ColourParse, DoesNotStartTheSessionWhileTheConfigurationIsRead) {
-  session_started = 0;
-  config_reading = 1;
+  held.restart(harness::Start::kNone);
+  fill_empty_tables();  // the colour words
+  config_reading = 1;   // as the reader has it while it reads
   EXPECT_EQ(kx_parse_colour("red", nullptr), 0x04);
   EXPECT_EQ(session_started, 0);
 }

@@ -5,7 +5,8 @@
 // ("yield"), the FOSSIL calls ("fossil 19") and the bus's service() turns
 // ("service") appear in the order they happened.
 //
-// The library is reset before and after each test (harness::reset_library). Fatal errors end in
+// The library is held before start-up for each test and forgotten after it
+// (harness::HeldStart). Fatal errors end in
 // host::fake::ExitCalled; fatal_text() catches one and returns what went to
 // standard output.
 #pragma once
@@ -74,10 +75,9 @@ inline void note_step() {
 class ComTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The port layer on its own: the library as a fresh process has it,
-    // marked started so that the tests open the port themselves.
-    harness::reset_library();
-    kestrix::session_started = 1;
+    // The port layer on its own: the library held before start-up
+    // (harness::HeldStart), so that the tests open the port themselves,
+    // and no minute of the caller's time passes.
     kestrix::next_minute_time = INT64_MAX;
 
     // A remote session whose kernel step only notes itself: no carrier
@@ -106,7 +106,6 @@ class ComTest : public ::testing::Test {
 
   void TearDown() override {
     host::install(previous_);
-    harness::reset_library();
     step_record = StepRecord{};
   }
 
@@ -152,7 +151,8 @@ class ComTest : public ::testing::Test {
   }
 
   std::vector<std::string> trace;
-  host::fake::FakeHost fake;
+  harness::HeldStart held;
+  host::fake::FakeHost& fake = held.fake;
   FakeSerialPorts ports;
   host::fake::RecordingFossil fossil;
   host::fake::RecordingBus bus;

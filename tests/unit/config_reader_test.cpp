@@ -408,7 +408,8 @@ TEST_F(ConfigFixture, SessionStartRunsTheReaderAndItsDeferredValues) {
 // While the file is read, the colour keywords' parser must not start the
 // session, even though it normally starts one.
 TEST_F(ConfigFixture, ColourKeywordsDoNotStartTheSession) {
-  session_started = 0;
+  held.restart(harness::Start::kNone);
+  fill_empty_tables();  // the colour words
   read_file_only("ChatUserColour red\n");
   EXPECT_EQ(session_started, 0);
   EXPECT_EQ(kx_control.chat_caller_colour, 0x04);

@@ -1,11 +1,11 @@
 // A fixture for the configuration reader, the colour parser and the log:
-// the fake host (its clock gives the day of the week and the log's time
-// stamps), a control block with the library's tables and texts in place, the
-// library reset before and after (harness::reset_library), and a temporary
-// directory entered through the files service and left again afterwards.
+// the library held before start-up as a configuration reader finds it
+// (harness::HeldStart: its fake host's clock gives the day of the week and
+// the log's time stamps), and a temporary directory entered through the
+// files service and left again afterwards.
 //
-// session_started is set so that nothing under test starts a real session;
-// the reader's own call back to session start still runs.
+// Nothing under test starts a real session; the reader's own call back to
+// session start still runs its second phase.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,8 +46,7 @@ inline std::string dos_path_of(const std::string& host_path) {
 class LibraryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_state();
-
+    no_drop_file();
     // Wednesday 13 March 2024, 10:00.
     fake.clock.set_local({2024, 3, 13, 10, 0, 0, 0});
     ASSERT_FALSE(temp.root().empty());
@@ -58,20 +57,13 @@ class LibraryFixture : public ::testing::Test {
   void TearDown() override {
     kestrix::custom_file().close();
     host::files().change_directory(before_.c_str());
-    harness::reset_library();
   }
 
-  // A control block with only the library's tables and texts, and the
-  // library variables at their initial values; for tables of cases that
-  // each need a clean start.
+  // The library held before start-up again, with nothing of the last case
+  // left; for tables of cases that each need a clean start.
   void fresh_state() {
-    using namespace kestrix;
-    harness::reset_library();
-    fill_empty_tables();
-    set_default_texts();
-    fill_empty_log_texts();
-    kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;  // a session start reads no drop file
-    session_started = 1;
+    held.restart();
+    no_drop_file();
   }
 
   std::string write(const std::string& name, const std::string& bytes) {
@@ -79,8 +71,12 @@ class LibraryFixture : public ::testing::Test {
     return temp.path(name);
   }
 
-  host::fake::FakeHost fake;
-  files_test::TempDir temp;
+  // The second phase a test's reader calls back reads no drop file.
+  static void no_drop_file() { kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE; }
+
+  files_test::TempDir temp;  // goes after the library is forgotten
+  harness::HeldStart held;
+  host::fake::FakeHost& fake = held.fake;
 
  private:
   std::string before_;

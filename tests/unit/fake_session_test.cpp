@@ -52,6 +52,29 @@ TEST(FakeSession, TwoSessionsInARowStartTheSame) {
   EXPECT_EQ(kx_control.caller_minutes_left, 60);
 }
 
+// Held before start-up, the parts under test find the session marked
+// started and nothing of its second phase done; a reader's call back then
+// finishes the start as a door's reader does. With no start, nothing is.
+TEST(FakeSession, AHeldStartStopsWhereTheConfigurationReaderIsCalled) {
+  harness::HeldStart held;
+  EXPECT_EQ(kestrix::session_started, 1);
+  EXPECT_EQ(kestrix::configuration_done, 0) << "the second phase has not run";
+  EXPECT_EQ(kx_control.active_status_drawer, nullptr) << "no status line";
+  EXPECT_EQ(kx_control.config_reader, nullptr) << "the harness's reader is gone";
+  EXPECT_NE(kx_control.colour_words[4][0], '\0') << "the tables are filled";
+
+  kx_control.force_local = 1;
+  kestrix::config_recall = 1;  // as a reader calls back
+  kx_open_session();
+  kestrix::config_recall = 0;
+  EXPECT_EQ(kestrix::configuration_done, 1);
+  EXPECT_NE(kx_control.active_status_drawer, nullptr);
+
+  held.restart(harness::Start::kNone);
+  EXPECT_EQ(kestrix::session_started, 0);
+  EXPECT_EQ(kx_control.colour_words[4][0], '\0');
+}
+
 class RemoteFakeSession : public ::testing::TestWithParam<Driver> {};
 
 TEST_P(RemoteFakeSession, TheCallerGetsWhatTheDoorWrites) {
