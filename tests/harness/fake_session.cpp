@@ -1,6 +1,7 @@
 #include "tests/harness/fake_session.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "door/base/library_state.h"
 #include "door/com/uart_port.h"
@@ -77,14 +78,20 @@ void DriverIdle::wait(int max_ms) {
   if (clock_.now_ms() > give_up_at_ms) throw std::runtime_error("the door waited for ever");
 }
 
-RemoteSession::RemoteSession(Driver driver, void (*preset)(), const LineWrap& wrap) {
+RemoteSession::RemoteSession(Driver driver, void (*preset)(), LineWrap wrap)
+    : driver_(driver), preset_(preset), wrap_(std::move(wrap)) {
+  start();
+}
+
+void RemoteSession::start() {
   reset_library();
-  if (wrap) wrapped_ = wrap(line);
-  ports_.attach(0, wrapped_ ? wrapped_.get() : &line, false);
+  drivers_ = std::make_unique<Drivers>();
+  if (wrap_) wrapped_ = wrap_(line);
+  drivers_->ports.attach(0, wrapped_ ? wrapped_.get() : &line, false);
   host::Services mine;
-  mine.serial_ports = &ports_;
-  mine.fossil = &fossil_;
-  mine.bus = driver == Driver::kUart ? static_cast<host::Bus*>(&pc_bus_) : &empty_bus_;
+  mine.serial_ports = &drivers_->ports;
+  mine.fossil = &drivers_->fossil;
+  mine.bus = driver_ == Driver::kUart ? static_cast<host::Bus*>(&drivers_->pc_bus) : &drivers_->empty_bus;
   mine.idle = &idle;
   services_ = std::make_unique<host::fake::ScopedServices>(mine);
 
@@ -95,16 +102,29 @@ RemoteSession::RemoteSession(Driver driver, void (*preset)(), const LineWrap& wr
   kx_control.port_number = 0;
   kx_control.caller_minutes_left = 60;
   kx_control.caller_ansi = 1;
-  kx_control.fossil_disabled = driver == Driver::kUart;
-  if (preset) preset();
+  kx_control.fossil_disabled = driver_ == Driver::kUart;
+  if (preset_) preset_();
   kx_open_session();
 }
 
-RemoteSession::~RemoteSession() {
+void RemoteSession::forget() {
   if (kestrix::session_started) kx_port_close();  // an ended session has closed it
   services_.reset();
   reset_library();
+  wrapped_.reset();
+  drivers_.reset();
 }
+
+void RemoteSession::restart() {
+  forget();
+  line = host::fake::FakeLine{"COM1 line"};
+  idle.give_up_at_ms = INT64_MAX;
+  idle.waits = 0;
+  idle.sleeps.clear();
+  start();
+}
+
+RemoteSession::~RemoteSession() { forget(); }
 
 std::string RemoteSession::caller_got() {
   for (int turn = 0; turn < 100 && kestrix::session_started; ++turn) {

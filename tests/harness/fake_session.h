@@ -17,7 +17,8 @@
 // A preset, when given, runs after the reset and before session start, as
 // a door's main sets fields before kx_open_session. Both forget the session
 // when they go (reset_library again); an ended session (ExitCalled) is
-// fine. Make one per test; they do not nest.
+// fine. Make one per test; they do not nest. Both are a Session, so that a
+// fixture can run its tests on either.
 //
 // The session's line can be wrapped (FaultyLine) before it starts: pass a
 // wrap function that takes the fake line and makes the line to use, which
@@ -52,20 +53,29 @@ namespace harness {
 // Puts the library back into the state of a process that started no session.
 void reset_library();
 
+// What both kinds of started session offer, for a fixture that runs on
+// either: the fake host, and a fresh start of the same session.
+class Session {
+ public:
+  virtual ~Session() = default;
+  // Forgets the session and starts the same one again on the same fake
+  // host (a remote one on a fresh line and drivers), for a table of cases
+  // that each end the session.
+  virtual void restart() = 0;
+
+  host::fake::FakeHost fake;
+};
+
 enum class Quiet { kNo, kYes };
 
-class LocalSession {
+class LocalSession : public Session {
  public:
   explicit LocalSession(void (*preset)() = nullptr, Quiet quiet = Quiet::kNo);
-  ~LocalSession();
+  ~LocalSession() override;
   LocalSession(const LocalSession&) = delete;
   LocalSession& operator=(const LocalSession&) = delete;
 
-  // Forgets the session and starts the same one again on the same fake
-  // host, for a table of cases that each end the session.
-  void restart();
-
-  host::fake::FakeHost fake;
+  void restart() override;
 
  private:
   void start();
@@ -130,29 +140,41 @@ class EmptyBus : public host::Bus {
   bool enabled_ = true;
 };
 
-class RemoteSession {
+class RemoteSession : public Session {
  public:
   static constexpr uint32_t kBaud = 38400;
   using LineWrap = std::function<std::unique_ptr<host::Line>(host::fake::FakeLine&)>;
 
-  explicit RemoteSession(Driver driver, void (*preset)() = nullptr, const LineWrap& wrap = nullptr);
-  ~RemoteSession();
+  explicit RemoteSession(Driver driver, void (*preset)() = nullptr, LineWrap wrap = nullptr);
+  ~RemoteSession() override;
   RemoteSession(const RemoteSession&) = delete;
   RemoteSession& operator=(const RemoteSession&) = delete;
+
+  void restart() override;
 
   // What the caller has received, once the driver has sent what it holds.
   std::string caller_got();
 
-  host::fake::FakeHost fake;
   host::fake::FakeLine line{"COM1 line"};
   DriverIdle idle{fake.clock};
 
  private:
+  // The serial side below the line, made anew by each start.
+  struct Drivers {
+    host::fake::FakeSerialPorts ports;
+    host::FossilService fossil;
+    host::PcBus pc_bus;
+    EmptyBus empty_bus;
+  };
+
+  void start();
+  void forget();
+
+  Driver driver_;
+  void (*preset_)();
+  LineWrap wrap_;
   std::unique_ptr<host::Line> wrapped_;
-  host::fake::FakeSerialPorts ports_;
-  host::FossilService fossil_;
-  host::PcBus pc_bus_;
-  EmptyBus empty_bus_;
+  std::unique_ptr<Drivers> drivers_;
   std::unique_ptr<host::fake::ScopedServices> services_;
 };
 

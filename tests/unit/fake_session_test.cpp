@@ -85,6 +85,16 @@ TEST_P(RemoteFakeSession, TheCallerGetsWhatTheDoorWrites) {
   kx_write_text("Hello, caller");
   EXPECT_NE(session.caller_got().find("Hello, caller"), std::string::npos);
   EXPECT_EQ(kx_read_key(1), 'y');
+
+  // Started again, the session has a fresh line and drivers.
+  session.line.feed("n");
+  session.restart();
+  EXPECT_EQ(kestrix::session_started, 1);
+  EXPECT_EQ(session.line.written.find("Hello, caller"), std::string::npos);
+  EXPECT_EQ(session.line.input_left(), 0u) << "the old line's bytes are gone";
+  EXPECT_EQ(session.idle.give_up_at_ms, INT64_MAX);
+  kx_write_text("Again");
+  EXPECT_NE(session.caller_got().find("Again"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDrivers, RemoteFakeSession, ::testing::Values(Driver::kFossil, Driver::kUart),

@@ -1,5 +1,5 @@
 // What the kernel, status-line and chat tests share: the harness's local
-// session, started by session start itself (defaults, kernel clocks, the
+// session (or another of its sessions), started by session start itself (defaults, kernel clocks, the
 // screen with page 0 of the status line), hooks that record the kernel's
 // texts and log events, a key feeder that keeps the BIOS queue topped up
 // from a script, and readers of the local screen's cells.
@@ -12,7 +12,9 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/base/defaults.h"
@@ -94,9 +96,14 @@ constexpr uint16_t kEnter = 0x1C0D;
 
 class KernelTest : public ::testing::Test {
  protected:
+  KernelTest() : KernelTest(std::make_unique<harness::LocalSession>()) {}
+  // A fixture on another of the harness's sessions (a remote one).
+  explicit KernelTest(std::unique_ptr<harness::Session> started)
+      : session_(std::move(started)), fake(session_->fake) {}
+
   void SetUp() override {
     // A table of cases sets up again for each: a fresh start then.
-    if (set_up_before_) session.restart();
+    if (set_up_before_) session_->restart();
     set_up_before_ = true;
     record = Record{};
     fake_clock = &fake.clock;
@@ -153,10 +160,10 @@ class KernelTest : public ::testing::Test {
     return out;
   }
 
-  // The session start of a local session, run for each test and
-  // forgotten after it.
-  harness::LocalSession session;
-  host::fake::FakeHost& fake = session.fake;
+  // The session start of a local session (unless a fixture gave another),
+  // run for each test and forgotten after it.
+  std::unique_ptr<harness::Session> session_;
+  host::fake::FakeHost& fake;
   int64_t start_ = 0;
 
  private:

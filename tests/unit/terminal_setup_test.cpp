@@ -100,25 +100,30 @@ class ProbedTerminal : public host::fake::FakeLine {
   std::vector<std::pair<int64_t, std::string>> due_;  // answers on their way
 };
 
+// The terminal of the session's line now; each start of the session makes
+// a fresh one.
+ProbedTerminal* probed_terminal = nullptr;
+
+// The session's line: the probed terminal, with the caller's character set
+// in front of it, as the host's ports put it in front of every line.
+std::unique_ptr<host::Line> probed_caller_line(host::fake::FakeLine&) {
+  auto terminal = std::make_unique<ProbedTerminal>();
+  probed_terminal = terminal.get();
+  return std::make_unique<host::CallerLine>(std::move(terminal));
+}
+
 class TerminalSetup : public kernel_test::RemoteKernelTest {
  protected:
+  TerminalSetup() : RemoteKernelTest(probed_caller_line) {}
+
   void SetUp() override {
     RemoteKernelTest::SetUp();
     host::reset_caller_terminal();
     kestrix::caller_charset[0] = '\0';
     recorder_.start();
-    // The probed terminal behind the caller's line, as the host's ports
-    // put one in front of every line.
-    terminal_ = std::make_unique<ProbedTerminal>();
-    caller_line_ = std::make_unique<host::CallerLine>(terminal_.get());
-    kx_port_close();
-    static_cast<host::fake::FakeSerialPorts&>(host::serial_ports()).attach(0, caller_line_.get(), false);
-    kx_port_open();
   }
   void TearDown() override {
     RemoteKernelTest::TearDown();
-    caller_line_.reset();
-    terminal_.reset();
     host::reset_caller_terminal();
     kestrix::caller_charset[0] = '\0';
   }
@@ -142,12 +147,8 @@ class TerminalSetup : public kernel_test::RemoteKernelTest {
   // Whether one of the log's start-up notes holds `words`.
   bool noted(const std::string& words) const { return recorder_.holds(words); }
 
-  ProbedTerminal& terminal() { return *terminal_; }
+  ProbedTerminal& terminal() { return *probed_terminal; }
   notes_test::NoteRecorder recorder_;
-
- private:
-  std::unique_ptr<ProbedTerminal> terminal_;
-  std::unique_ptr<host::CallerLine> caller_line_;
 };
 
 // The probe starts where the BBS left the cursor and puts it back there,
