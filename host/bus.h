@@ -15,6 +15,7 @@
 // There are no threads or timers: everything happens at those points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -27,6 +28,12 @@ class Bus {
   virtual ~Bus() = default;
   virtual uint8_t inp(uint16_t port) = 0;
   virtual void outp(uint16_t port, uint8_t value) = 0;
+  // REP OUTSB: `count` bytes to one port, in order, as that many outp()s
+  // would write them. A device that takes a burst at once (a UART's
+  // transmit FIFO) takes it in one access.
+  virtual void outsb(uint16_t port, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) outp(port, bytes[i]);
+  }
   virtual void disable() = 0;  // CLI
   virtual void enable() = 0;   // STI; delivers what is pending
   virtual bool interrupts_enabled() = 0;

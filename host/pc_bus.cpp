@@ -96,6 +96,21 @@ inline void PcBus::write_device(uint16_t port, uint8_t value) {
   }
 }
 
+void PcBus::outsb(uint16_t port, const uint8_t* bytes, size_t count) {
+  if (!interrupt_flag_) return write_device_string(port, bytes, count);
+  pump_point();
+  write_device_string(port, bytes, count);
+  deliver();
+}
+
+void PcBus::write_device_string(uint16_t port, const uint8_t* bytes, size_t count) {
+  if (const int index = uart_index(port); index >= 0) {
+    uarts_[index].write_string(port, bytes, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) write_device(port, bytes[i]);
+}
+
 void PcBus::enable() {
   interrupt_flag_ = true;
   pump_point();

@@ -11,7 +11,7 @@
 // points, which are exactly where interrupts are delivered: enable(), every
 // port access made with interrupts enabled (before the access, so a read
 // sees fresh line state, and after it, so an interrupt the access raised is
-// taken at once), and service() (the idle wait after its sleep, the door's
+// taken at once; a string output, REP OUTSB, is one access), and service() (the idle wait after its sleep, the door's
 // waits); an access with interrupts disabled (an interrupt handler's) goes
 // straight to the device. Batching is the paced line's (paced_line.h):
 // flush_output() lets the handler empty the driver's ring and has the paced
@@ -48,6 +48,9 @@ class PcBus : public Bus {
 
   uint8_t inp(uint16_t port) override;
   void outp(uint16_t port, uint8_t value) override;
+  // One access, however long the string: a pump point before it and
+  // delivery after it when interrupts are enabled, as for outp().
+  void outsb(uint16_t port, const uint8_t* bytes, size_t count) override;
   void disable() override { interrupt_flag_ = false; }
   void enable() override;
   bool interrupts_enabled() override { return interrupt_flag_; }
@@ -69,6 +72,7 @@ class PcBus : public Bus {
   [[gnu::noinline]] void outp_at_pump_point(uint16_t port, uint8_t value);
   uint8_t read_device(uint16_t port);
   void write_device(uint16_t port, uint8_t value);
+  void write_device_string(uint16_t port, const uint8_t* bytes, size_t count);
   void pump_point();
   void sync_irqs();
   void deliver();

@@ -298,6 +298,25 @@ uint8_t Uart16550::read(uint16_t addr) {
   return value;
 }
 
+void Uart16550::write_string(uint16_t addr, const uint8_t* bytes, size_t count) {
+  if ((addr & 7) != 0 || (lcr_ & LCR_DLAB)) {
+    for (size_t i = 0; i < count; ++i) write(addr, bytes[i]);
+    return;
+  }
+  if (!touched_) first_touch();
+  const unsigned depth = fifo_enabled() ? kFifoSize : 1u;
+  size_t at = 0;
+  while (at < count) {
+    while (at < count && tx_.count < depth) tx_.push(bytes[at++]);
+    thr_ipending_ = false;
+    transmit();
+    // What finds the FIFO still full (the line refused it) is lost, as
+    // each of those bytes written alone would be.
+    if (tx_.count == depth) break;
+  }
+  update_irq();
+}
+
 void Uart16550::write(uint16_t addr, uint8_t value) {
   if (!touched_) first_touch();
   addr &= 7;

@@ -16,7 +16,8 @@
 // Line::set_rate(115200 / divisor). With no line the chip works with nothing
 // connected: no carrier, no bytes, transmitted bytes go nowhere.
 //
-// The model is passive and moves bytes one register access at a time: a
+// The model is passive and moves bytes one register access at a time (a
+// string written to THR, REP OUTSB, is one access for the lot): a
 // byte written to THR leaves the transmitter at once for the port's paced
 // line (paced_line.h), which gathers bytes and decides when they go to the
 // caller and how often the line is asked about carrier, CTS and input; a
@@ -114,6 +115,10 @@ class Uart16550 {
   // The chip's eight addresses; only the low three bits of `addr` count.
   uint8_t read(uint16_t addr);
   void write(uint16_t addr, uint8_t value);
+  // `count` bytes written to one address in a row (REP OUTSB), with the
+  // effect of as many write()s. At THR the FIFO is filled and handed to
+  // the transmitter a FIFO-full at a time rather than byte by byte.
+  void write_string(uint16_t addr, const uint8_t* bytes, size_t count);
 
   // A pump point: moves what the transmitter holds to the paced line,
   // takes received bytes from it while the receive interrupt is enabled,

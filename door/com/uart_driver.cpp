@@ -137,10 +137,13 @@ void uart_setup() {
   uart.saved_mcr = bus().inp(uart.mcr_reg);
   bus().outp(uart.mcr_reg, (uart.saved_mcr & kMcrDtr) | kMcrRts | kMcrOut2);
 
+  uart.tx_burst = 1;
   if (!kx_control.fifo_disabled) {
     uart.fcr_value = fcr_for_trigger_level();
     bus().outp(uart.iir_reg, uart.fcr_value);  // no clear bits: the flushes did that
     uart.fifo_present = bus().inp(uart.iir_reg) & kIirFifosEnabled;
+    // Only a 16550A reports both bits; the first 16550's FIFO does not work.
+    if (uart.fifo_present == kIirFifosEnabled) uart.tx_burst = kTransmitFifoDepth;
   }
 
   bus().enable();

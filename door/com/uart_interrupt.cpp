@@ -4,6 +4,8 @@
 // reports nothing pending. It runs with interrupts disabled from entry to
 // return (the bus calls it that way) and never enables them. The previous
 // handler of the vector is not chained: the line belongs to this port.
+#include <algorithm>
+
 #include "door/com/uart_port.h"
 #include "host/bus.h"
 #include "host/host.h"
@@ -33,18 +35,25 @@ void on_modem_status(host::Bus& io) {
   }
 }
 
-// One byte per pass, also with a transmit FIFO. With nothing to send, or
-// the far side holding CTS low, the transmit interrupt goes off until bytes
-// are queued or CTS rises.
+// THR empty with the FIFO on means the whole FIFO is free, so a pass writes
+// a FIFO-full (one string output per piece of the ring); without a FIFO one
+// byte. With nothing to send, or the far side holding CTS low, the transmit
+// interrupt goes off until bytes are queued or CTS rises.
 void on_transmit_empty(host::Bus& io) {
   if (uart.tx_count <= 0 || uart.cts_held) {
     io.outp(uart.ier_reg, io.inp(uart.ier_reg) & ~kIerTransmitEmpty);
     return;
   }
   if (!(io.inp(uart.lsr_reg) & kLsrTransmitEmpty)) return;
-  io.outp(uart.data_reg, uart.tx_ring[uart.tx_tail]);
-  if (++uart.tx_tail >= uart.tx_size) uart.tx_tail = 0;
-  --uart.tx_count;
+  uint16_t left = std::min<uint16_t>(static_cast<uint16_t>(uart.tx_count), uart.tx_burst > 0 ? uart.tx_burst : 1);
+  while (left > 0) {
+    const uint16_t piece = std::min<uint16_t>(left, static_cast<uint16_t>(uart.tx_size - uart.tx_tail));
+    io.outsb(uart.data_reg, uart.tx_ring + uart.tx_tail, piece);
+    uart.tx_tail = static_cast<uint16_t>(uart.tx_tail + piece);
+    if (uart.tx_tail >= uart.tx_size) uart.tx_tail = 0;
+    uart.tx_count = static_cast<int16_t>(uart.tx_count - piece);
+    left = static_cast<uint16_t>(left - piece);
+  }
 }
 
 // RTS goes off before the byte is stored, once the ring already holds the

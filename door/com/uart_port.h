@@ -51,6 +51,7 @@ struct uart_port {
   uint16_t cts_held;          // 1 while CTS is low and sending waits
   uint8_t fcr_value;          // FIFO enable plus trigger bits, as set up
   uint8_t fifo_present;       // IIR bits 6-7 after enabling the FIFO; kept across close
+  uint8_t tx_burst;           // bytes per transmit interrupt: a FIFO-full, or 1
   uint8_t saved_ier;          // as found at set-up
   uint8_t saved_mcr;
   uint8_t saved_pic_mask;     // the whole mask register
@@ -72,6 +73,9 @@ struct uart_port {
 // Zero at program start; the port layer fills the rings, sizes and marks
 // before uart_setup.
 extern uart_port uart;
+
+// A 16550's transmit FIFO: THR empty means this many bytes may follow at once.
+constexpr uint8_t kTransmitFifoDepth = 16;
 
 // Register bits, as the datasheets name them.
 enum : uint8_t {

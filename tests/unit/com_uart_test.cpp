@@ -119,17 +119,46 @@ TEST_F(ComUart, FlushOutputEmptiesTheRingAndFifo) {
   EXPECT_EQ(kx_port_output_pending(), 0);
 }
 
-TEST_F(ComUart, OneByteSentPerTransmitPass) {
+TEST_F(ComUart, TransmitInterruptGoesOffWhenTheRingIsEmpty) {
   kx_port_send_byte('a');
   kx_port_send_byte('b');
   kx_port_send_byte('c');
   EXPECT_EQ(bus.writes_to(kIer), (std::vector<uint8_t>{0x0B, 0x0B, 0x0B}));
   interrupt({0xC2, 0xC2});
-  EXPECT_EQ(bus.writes_to(kData), (std::vector<uint8_t>{'a', 'b'}));
-  interrupt({0xC2, 0xC2});
-  EXPECT_EQ(bus.writes_to(kData), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(bus.writes_to(kData), (std::vector<uint8_t>{'a', 'b', 'c'})) << "a FIFO takes all three at once";
   EXPECT_EQ(bus.writes_to(kIer).back(), 0x09) << "nothing left: transmit interrupt off";
   EXPECT_EQ(uart.tx_count, 0);
+}
+
+// THR empty with a working FIFO frees sixteen bytes, so a pass writes that
+// many, also across the ring's end; without one (switched off, or the first
+// 16550, whose IIR shows one FIFO bit) one byte.
+TEST_F(ComUart, TransmitPassWritesAFifoFull) {
+  static const struct {
+    uint8_t fifo_disabled;
+    uint8_t iir;  // as the chip reads after the FIFO is enabled
+    uint16_t tail;
+    size_t per_pass;
+  } cases[] = {{0, 0xC1, 0, 16}, {0, 0xC1, 1016, 16}, {1, 0xC1, 0, 1}, {0, 0x81, 0, 1}, {0, 0x01, 0, 1}};
+  const std::string block = "abcdefghijklmnopqrstuvwxyz";
+  for (const auto& c : cases) {
+    kx_port_close();
+    kx_control.fifo_disabled = c.fifo_disabled;
+    bus.fixed[kIir] = c.iir;
+    uart.fifo_present = 0;
+    open_uart();
+    uart.tx_head = uart.tx_tail = c.tail;
+    kx_port_send_block(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int16_t>(block.size()));
+    bus.events.clear();
+    interrupt({0xC2});
+    const std::vector<uint8_t> sent = bus.writes_to(kData);
+    EXPECT_EQ(std::string(sent.begin(), sent.end()), block.substr(0, c.per_pass))
+        << int(c.fifo_disabled) << " " << std::hex << int(c.iir) << std::dec << " " << c.tail;
+    EXPECT_EQ(uart.tx_count, static_cast<int16_t>(block.size() - c.per_pass));
+    EXPECT_EQ(uart.tx_tail, (c.tail + c.per_pass) % uart.tx_size);
+  }
+  kx_control.fifo_disabled = 0;
+  bus.fixed[kIir] = 0xC1;
 }
 
 TEST_F(ComUart, TransmitterNotEmptyWaits) {
@@ -225,7 +254,7 @@ TEST_F(ComUart, SendByteWaitsForRoom) {
   };
   kx_port_send_byte('!');
   EXPECT_EQ(trace, (Log{"poll", "service", "poll", "service"}));
-  EXPECT_EQ(uart.tx_count, uart.tx_size);
+  EXPECT_EQ(uart.tx_count, uart.tx_size - kestrix::kTransmitFifoDepth + 1) << "a FIFO-full went, the byte came";
 }
 
 TEST_F(ComUart, ReadWaitsForAByte) {

@@ -259,6 +259,56 @@ TEST_F(UartTest, FullLineHoldsTheFifoAndTransmitResetEmptiesIt) {
   EXPECT_EQ(line.written, sent.substr(0, PacedLine::kHoldBytes));
 }
 
+// A string written to one address (REP OUTSB) leaves the chip and the line
+// as the same bytes written one at a time: at THR with and without the
+// FIFO, to a line that refuses, in loop-back, and to the divisor latch.
+TEST_F(UartTest, AStringWriteActsAsThatManyWrites) {
+  static const struct {
+    const char* what;
+    uint8_t fcr, mcr, lcr;
+    size_t room;  // what the line takes
+    size_t length;
+  } cases[] = {
+      {"FIFO", FCR_FE, MCR_DTR | MCR_RTS, 0x03, SIZE_MAX, 40},
+      {"no FIFO", 0, MCR_DTR | MCR_RTS, 0x03, SIZE_MAX, 40},
+      {"refusing line", FCR_FE, MCR_DTR | MCR_RTS, 0x03, 0, PacedLine::kHoldBytes + 40},
+      {"refusing line, no FIFO", 0, MCR_DTR | MCR_RTS, 0x03, 0, PacedLine::kHoldBytes + 40},
+      {"loop-back", FCR_FE, MCR_LOOP | MCR_RTS, 0x03, SIZE_MAX, 20},
+      {"divisor latch", FCR_FE, MCR_DTR | MCR_RTS, LCR_DLAB | 0x03, SIZE_MAX, 3},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (size_t i = 0; i < c.length; ++i) bytes += static_cast<char>('0' + i % 43);
+    const auto run = [&](bool as_string) {
+      uart.reset();
+      line = fake::FakeLine();
+      out(FCR, c.fcr);
+      out(MCR, c.mcr);
+      out(LCR, c.lcr);
+      line.room = c.room;
+      out(IER, IER_ETBEI);
+      in(IIR);
+      if (as_string) {
+        uart.write_string(0x3F8 + THR, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      } else {
+        for (char ch : bytes) out(THR, ch);
+      }
+      std::string seen = "IIR " + std::to_string(in(IIR)) + " LSR " + std::to_string(in(LSR));
+      seen += " DLL " + std::to_string(in(DLL));
+      out(LCR, 0x03);
+      seen += " IER " + std::to_string(in(IER));
+      seen += " received " + read_bytes(17);
+      line.room = SIZE_MAX;
+      host.clock.advance_ms(1);  // the refused line is tried again
+      while (uart.flush_transmit()) {
+      }
+      return seen + " sent " + line.written;
+    };
+    const std::string one_by_one = run(false);
+    EXPECT_EQ(run(true), one_by_one) << c.what;
+  }
+}
+
 TEST_F(UartTest, Out2GatesTheInterruptOutput) {
   static const struct {
     uint8_t mcr;
