@@ -174,7 +174,8 @@ void BM_RemoteShowFileWithConsole(benchmark::State& state) {
       const int way = (turn + step) % 3;
       use(consoles[way]);
       std::string error;
-      const double taken = bench_remote::show_file_seconds(file, run.sent_size(), count, &expected, &error);
+      const double taken = bench_remote::show_file_seconds(file, run.sent_size(), count, &expected,
+                                                             bench_remote::Timing::kFromFirstByte, &error);
       if (taken < 0) {
         state.SkipWithError(error.c_str());
         break;

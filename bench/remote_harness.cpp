@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -141,7 +142,10 @@ int PtyCaller::connect_client() const {
 void PtyCaller::start(std::function<void(PtyCaller&)> body) {
   stop();
   stop_ = false;
-  thread_ = std::thread([this, body = std::move(body)] { body(*this); });
+  thread_ = std::thread([this, body = std::move(body)] {
+    pthread_setname_np(pthread_self(), "caller");  // tells the caller from the door in a profile
+    body(*this);
+  });
 }
 
 void PtyCaller::stop() {
@@ -269,7 +273,17 @@ RemoteDoor::~RemoteDoor() {
 
 // --- cat ---
 
-double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::string* error) {
+namespace {
+
+// The seconds from where `timing` starts a run to the newest byte.
+double run_seconds(Timing timing, Clock::time_point start, const ByteCount& count, Clock::time_point last) {
+  const Clock::time_point from = timing == Timing::kFromStart ? start : count.first_byte();
+  return std::chrono::duration<double>(last - from).count();
+}
+
+}  // namespace
+
+double cat_seconds(const std::string& file, size_t size, CallerKind kind, Timing timing, std::string* error) {
   ByteCount count;  // outlives the caller's thread, which fills it
   PtyCaller caller(kind);
   if (!caller.ok()) {
@@ -310,6 +324,7 @@ double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
   pid_t child = -1;
+  const Clock::time_point start = Clock::now();
   const int spawned = posix_spawn(&child, "/bin/cat", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
@@ -330,16 +345,17 @@ double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::s
     *error = "cat did not deliver the whole file";
     return -1;
   }
-  return std::chrono::duration<double>(last - count.first_byte()).count();
+  return run_seconds(timing, start, count, last);
 }
 
 double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
-                         std::string* error) {
+                         Timing timing, std::string* error) {
   // The caller has 30 s for a megabyte: a door far below the line's rate
   // still finishes, and one that lost output does not hang the benchmark.
   constexpr auto kDeliveryTimeout = std::chrono::seconds(30);
   *expected += size;
   count.arm();
+  const Clock::time_point start = Clock::now();
   if (kx_show_file(file.c_str()) == 0) {
     *error = "kx_show_file did not find the file";
     return -1;
@@ -349,7 +365,7 @@ double show_file_seconds(const std::string& file, size_t size, ByteCount& count,
     *error = "the caller did not receive the whole file";
     return -1;
   }
-  return std::chrono::duration<double>(last - count.first_byte()).count();
+  return run_seconds(timing, start, count, last);
 }
 
 namespace {

@@ -31,10 +31,13 @@
 //                             caller's thread
 //   ByteCount                 a caller body: drains the master, counts bytes
 //   RemoteDoor                the door's remote session on a pty slave
-//   show_file_seconds         one kx_show_file, timed at the caller from its
-//                             first byte to its last
+//   Timing                    where a run's time starts: at the caller's
+//                             first byte, or when the sender is started
+//   show_file_seconds         one kx_show_file, timed to the caller's last
+//                             byte
 //   cat_seconds               the line's limit: /bin/cat into the same kind
-//                             of pty or socket, drained the same way
+//                             of pty or socket, drained and timed the same
+//                             way
 //   thread_cpu_seconds,       time run by the calling thread, by the process
 //   process_cpu_seconds
 #pragma once
@@ -205,21 +208,25 @@ class DisplayRun {
   std::unique_ptr<RemoteDoor> door_;
 };
 
+// Where a run's time starts; it always ends at the newest byte at the
+// caller. From the first byte neither cat's start-up nor the door's opening
+// of the file and its work before the first batch counts; from the start
+// (cat spawned, kx_show_file called) both do.
+enum class Timing { kFromFirstByte, kFromStart };
+
 // Runs /bin/cat `file` with its standard output on a new pty's slave (raw,
 // as the door's line is) or a new TCP connection to a caller, the caller
-// draining it as for the door; the seconds from the first byte at the
-// caller to the last (so cat's start-up is not counted, as the door's
-// is not), or a negative number with *error set.
-double cat_seconds(const std::string& file, size_t size, CallerKind kind, std::string* error);
+// draining it as for the door; the seconds `timing` counts, or a negative
+// number with *error set.
+double cat_seconds(const std::string& file, size_t size, CallerKind kind, Timing timing, std::string* error);
 
 // Shows `file` to the caller counted by `count`, which has received
 // `*expected` bytes so far (advanced by `size`, what the door sends for the
-// file: DisplayRun::sent_size), and waits in the
-// idle wait until it has all of them: the seconds from the first byte at
-// the caller to the newest, timed as cat_seconds times cat, or a negative
-// number with *error set.
+// file: DisplayRun::sent_size), and waits in the idle wait until it has all
+// of them: the seconds `timing` counts, as cat_seconds times cat, or a
+// negative number with *error set.
 double show_file_seconds(const std::string& file, size_t size, ByteCount& count, uint64_t* expected,
-                         std::string* error);
+                         Timing timing, std::string* error);
 
 // The scheduler's own count of the time run, in seconds: getrusage's user
 // and system times are built from timer-tick samples, which charge a door
