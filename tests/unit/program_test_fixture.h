@@ -1,7 +1,7 @@
-// What the program-run tests share: the harness's local session, a process
-// over its fake host that can act while the "child" runs, a temporary
-// directory to hold program files and a working directory of its own; the
-// library is forgotten after each test.
+// What the program-run tests share: the harness's local session (or another
+// of its sessions), a process over its fake host that can act while the
+// "child" runs, a temporary directory to hold program files and a working
+// directory of its own; the library is forgotten after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "door/base/library_state.h"
 #include "door/kernel/program.h"
@@ -48,7 +50,25 @@ class ActingProcess : public host::fake::FakeProcess {
 
 class ProgramTest : public ::testing::Test {
  protected:
+  ProgramTest() : ProgramTest(std::make_unique<harness::LocalSession>(no_local_keys)) {}
+  // A fixture on another of the harness's sessions (a remote one).
+  explicit ProgramTest(std::unique_ptr<harness::Session> started)
+      : session_(std::move(started)), fake(session_->fake) {}
+
   void SetUp() override {
+    quiet_session();
+    previous_ = host::install(host::Services{.process = &process});
+    dir.make_dir("work");
+    cwd.emplace(dir.path("work"));  // nothing is found here by accident
+  }
+
+  void TearDown() override {
+    cwd.reset();
+    host::install(previous_);
+  }
+
+  // What each test's session is given after its start.
+  static void quiet_session() {
     kestrix::run_error = 0;
     kx_control.free_program_time = 0;
     kx_control.wipe_local_at_end = 0;
@@ -57,15 +77,16 @@ class ProgramTest : public ::testing::Test {
     kx_control.inactivity_seconds = 0;
     kx_control.status_line_on = 0;
     kx_control.time_warning_text = nullptr;
-    previous_ = host::install(host::Services{.process = &process});
     phys_setup();
-    dir.make_dir("work");
-    cwd.emplace(dir.path("work"));  // nothing is found here by accident
   }
 
-  void TearDown() override {
-    cwd.reset();
+  // Starts the fixture's session again (the acting process taken out and
+  // put back around it, since services go back in the order they came).
+  void restart_session() {
     host::install(previous_);
+    session_->restart();
+    previous_ = host::install(host::Services{.process = &process});
+    quiet_session();
   }
 
   // An executable file in the temporary directory; its host path.
@@ -81,8 +102,10 @@ class ProgramTest : public ::testing::Test {
     return process.spawned[0].path;
   }
 
-  harness::LocalSession session{[] { kx_control.inhibit_flags = KX_INHIBIT_LOCAL_KEYBOARD; }};
-  host::fake::FakeHost& fake = session.fake;
+  static void no_local_keys() { kx_control.inhibit_flags |= KX_INHIBIT_LOCAL_KEYBOARD; }
+
+  std::unique_ptr<harness::Session> session_;
+  host::fake::FakeHost& fake;
   ActingProcess process;
   files_test::TempDir dir;
   std::optional<files_test::ScopedDirectory> cwd;
