@@ -7,8 +7,8 @@
 // alone decides what is due: nothing below asks it whether it is busy),
 // the kernel ends the session when carrier, time or the sysop say so, a
 // start-up error or an ending goes into the log, and whoever reads or
-// draws on the local screen first has the terminal emulator draw what it
-// kept. They go through this record, which the
+// draws on the local screen (the screen's one catch-up) first has the
+// terminal emulator draw what it kept. They go through this record, which the
 // session module fills with constants (so it is ready before any code
 // runs); nothing below reaches the higher modules any other way.
 #pragma once
@@ -32,16 +32,9 @@ extern const upward_calls upward;
 
 // The local screen runs behind: while nobody saw it, the terminal emulator
 // kept output instead of drawing it (door/term/emulator.h). Set and
-// cleared by the emulator only.
+// cleared by the emulator only; the screen's catch-up (catch_up_screen(),
+// door/scrn/scrn.h) reads it.
 extern bool screen_behind;
-
-// Brings the local screen up to date. Every reader of the screen, of its
-// state or of what drawing leaves behind (the control block's
-// current_attribute) calls it first: the phys_* operations, the video
-// service's readers, the output that reads the attribute.
-inline void catch_up_screen() {
-  if (screen_behind) upward.draw_kept_output();
-}
 
 // Starts the session when none has been started; every operation calls it
 // first, so any of them may be a door's first call.

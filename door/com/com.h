@@ -35,10 +35,9 @@ namespace kestrix {
 // ring emptied through its handler), so nothing the application was told
 // is sent waits for its next call, while a display file or a formatted text
 // with its colour codes still leaves in a few big writes. Operations nest:
-// only the outermost hands on. Then, with the caller served, it brings the
-// local screen up to date if it ran behind (door/base/upward.h), so that
-// the application never finds the screen, its variables or the control
-// block's current_attribute behind what it wrote.
+// only the outermost hands on. The local screen is not its business: what
+// the emulator keeps for an unseen screen is drawn when the screen is read
+// (door/scrn/scrn.h).
 class PublicOperation {
  public:
   PublicOperation() { ++depth_; }

@@ -1,6 +1,5 @@
 // Handing queued output to the line when a public operation returns (see
 // PublicOperation in com.h).
-#include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/com/port_internal.h"
 #include "host/bus.h"
@@ -15,7 +14,6 @@ int PublicOperation::depth_ = 0;
 PublicOperation::~PublicOperation() {
   if (--depth_ != 0) return;
   port_hand_on_output();
-  catch_up_screen();
 }
 
 void port_hand_on_output() {

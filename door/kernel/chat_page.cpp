@@ -114,7 +114,6 @@ using namespace kestrix;
 void kx_page_sysop() {
   const kestrix::PublicOperation operation;
   ensure_session();
-  catch_up_screen();  // the attribute the emulator left is current
   const int16_t remembered = kx_control.current_attribute;
   kx_clear_screen();
   kx_set_colour(kx_control.chat_sysop_colour);

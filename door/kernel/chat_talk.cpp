@@ -161,7 +161,6 @@ void kx_chat() {
   }
   kx_control.chat_active = 1;
   ensure_session();
-  catch_up_screen();  // the attribute the emulator left is current
   const int16_t remembered = kx_control.current_attribute;
   chat::page_answered = true;
   kx_control.caller_wants_chat = 0;

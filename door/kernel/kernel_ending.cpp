@@ -46,7 +46,6 @@ constexpr EndingRule kEndingRules[] = {
 void show_kernel_text(const char* text) {
   if (text == nullptr) return;
   if (kx_control.kernel_message_hook) {
-    catch_up_screen();  // the application finds the screen as it wrote it
     kx_control.kernel_message_hook(text);
   } else {
     kx_write_text(text);

@@ -145,7 +145,6 @@ bool custom_key(uint16_t key) {
   for (int i = 0; i < count; ++i) {
     if (kx_control.custom_keys[i] == 0 || kx_control.custom_keys[i] != key) continue;
     kx_control.last_custom_key = key;
-    catch_up_screen();  // the application finds the screen as it wrote it
     if (kx_control.active_status_drawer) kx_control.active_status_drawer(kDrawerCustomKey);
     if (kx_control.custom_key_functions[i]) kx_control.custom_key_functions[i]();
     return true;
@@ -155,7 +154,6 @@ bool custom_key(uint16_t key) {
 
 void pass_to_input(uint16_t key) {
   if (kx_control.local_key_hook) {
-    catch_up_screen();
     kx_control.local_key_hook(key);
   }
   if (inhibited(KX_INHIBIT_LOCAL_INPUT)) return;
@@ -182,7 +180,6 @@ Next dispatch(uint16_t key) {
 
 void run_application_hook(void (*hook)()) {
   if (hook == nullptr) return;
-  catch_up_screen();
   KernelState& k = kernel_state;
   const bool was_in_kernel = k.in_kernel;
   const bool was_in_hook = k.in_hook;

@@ -314,7 +314,6 @@ void kestrix::run_kernel_step() {
   // go first, and the application finds them sent and drawn.
   if (kx_control.kernel_step_hook) {
     hand_on_gathered_output();
-    catch_up_screen();  // the application finds the screen as it wrote it
     kx_control.kernel_step_hook();
   }
   const int64_t now_ms = host::clock().coarse_ms();

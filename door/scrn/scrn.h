@@ -18,11 +18,14 @@
 // draw through the rest. Nothing here knows the serial port.
 //
 // The screen may run behind while nobody sees it: the terminal emulator
-// keeps what it would draw (door/term/emulator.h). Every operation here
-// brings the screen up to date before it reads or draws, and phys_setup
-// has the video service do the same for its readers, so the state below
-// and the page are always what eager drawing would have left to whoever
-// asks through these operations.
+// keeps what it would draw (door/term/emulator.h) and draws it only when
+// someone reads. The one way to the page and the state below is through
+// this module, so the catch-up is one rule here: catch_up_screen() (below)
+// first in every operation that reads or draws, and the same function for
+// the video service's readers (phys_setup gives it), so that the state
+// below and the page are always what eager drawing would have left to
+// whoever asks. Nothing outside the screen calls it but the emulator,
+// whose own state runs behind with the page.
 //
 // Preconditions are the callers' duty and are checked with assertions that
 // name the module "scrn": the window lies within the screen; rectangle
@@ -48,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "door/base/upward.h"
 #include "kestrix/scrn.h"
 
 // The screen's state as a caller saves and restores it, all 1-based: the
@@ -141,6 +145,13 @@ void phys_close_popup(int16_t left, int16_t top, int16_t right, int16_t bottom, 
 // the attribute and the cursor.
 
 namespace kestrix {
+// Brings the local screen up to date: what the emulator kept is drawn.
+// The screen's operations call it before they read or draw; nothing to
+// draw is one test.
+inline void catch_up_screen() {
+  if (screen_behind) upward.draw_kept_output();
+}
+
 // The whole screen in grey on black, the cursor home: as set-up leaves it.
 constexpr phys_text_info kWholeScreenState = {1, 1, 80, 25, 7, 1, 1};
 // The one saved record; until the first save it is kWholeScreenState. The

@@ -116,7 +116,6 @@ void kx_close_session(uint8_t errorlevel, uint8_t hang_up) {
   settle_minutes();
   kx_control.baud = start_baud;
   if (kx_control.before_close_hook) {
-    catch_up_screen();  // the application finds the screen as it wrote it
     kx_control.before_close_hook();
   }
 

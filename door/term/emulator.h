@@ -19,7 +19,7 @@ void emulator_reset();
 // The unseen screen (emulator_backlog.cpp): output drawn only on the local
 // screen while nobody sees it is kept, and draw_kept_output() draws it, as
 // it would have been drawn, when someone reads or draws on the screen
-// (catch_up_screen() in door/base/upward.h reaches it). Nothing to draw is
+// (catch_up_screen() in door/scrn/scrn.h reaches it). Nothing to draw is
 // nothing done.
 void draw_kept_output();
 // Forgets the kept output undrawn: the library's reset.

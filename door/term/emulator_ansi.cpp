@@ -112,8 +112,8 @@ constexpr std::array<RenditionStep, kRenditionValues> make_rendition_steps() {
 
 constexpr std::array<RenditionStep, kRenditionValues> kRenditionSteps = make_rendition_steps();
 
-// One graphic-rendition value applied to the attribute; false for a value
-// that changes nothing.
+}  // namespace
+
 bool apply_rendition(int16_t value, uint8_t* attribute) {
   if (value < 0 || static_cast<size_t>(value) >= kRenditionValues) return false;
   const RenditionStep& step = kRenditionSteps[static_cast<size_t>(value)];
@@ -134,6 +134,8 @@ bool apply_rendition(int16_t value, uint8_t* attribute) {
   }
   return false;
 }
+
+namespace {
 
 // Only the last value's attribute matters to the screen and the control
 // block, so it is set once, and only when some value changed something.

@@ -1,47 +1,50 @@
 // The unseen screen: output kept for a local screen that nobody sees, and
-// drawn when someone looks.
+// drawn only when someone reads it.
 //
-// A door without a terminal draws its display files on a page that no one
-// may ever read, or that an attached console reads a page at a time; drawing it costs the
-// door a third of its time to the caller. So while the console says the
-// screen is unseen, the terminal emulator keeps what it would draw and
-// draws it all at once, exactly as it would have drawn it piece by piece,
-// when the screen is next read or drawn on: catch_up_screen()
-// (door/base/upward.h) from the phys_* operations, from the output that
-// reads the control block's current_attribute, and from the video
-// service's readers (an attaching console's first page, the page dump),
-// which the screen's set-up gives draw_kept_output(). At the latest the
-// outermost public operation catches up as it returns, once it has handed
-// the caller's output to the line: the caller gets a display without
-// waiting for its drawing, and the application, which may read
-// phys_buffer and the other variables directly, never finds them behind.
+// Principles of operation. A door without a terminal draws its display
+// files on a page that no one may ever read, or that an attached console
+// reads a page at a time. So while the console says the screen is unseen,
+// the terminal emulator keeps what it would draw, and draws it all at
+// once, exactly as it would have drawn it piece by piece, when the screen
+// is next read or drawn on, through the one catch-up (catch_up_screen(),
+// door/scrn/scrn.h): the screen's own operations call it first, the video
+// service's readers (an attaching console's first page, the page dump)
+// reach it through set_catch_up, and the emulator calls it before it reads
+// its own state. Nothing else reads the screen: an application has no way
+// to it but those operations, so a session that nobody looks at never
+// draws what it only keeps.
 //
 // What is kept: the emulator's input that is drawn without forwarding
 // while files are sent raw, which is what display files and
 // kx_write_emulated send to the screen. Drawing it touches nothing but the
 // screen, the emulator's state and current_attribute, and its beeps are
-// beeps nobody heard. Output forwarded to the caller through the parser,
-// or read with the information codes on, is drawn at once: what reaches
-// the caller or the kernel depends on the parser's state. Plain writes (phys_write_string
-// and the output above it: prompts, the status line) are short and are
-// not kept; as readers of the screen they catch it up before they draw.
-// A display's restart of the emulator is kept as a mark between pieces, so
-// one file after another runs behind as well.
+// beeps nobody heard. current_attribute is public memory the application
+// may read at any time, so the kept output is read ahead as it is kept
+// (kept_reader.h) and current_attribute set at once to what drawing would
+// leave; the drawing later leaves it as it finds it. Output forwarded to
+// the caller through the parser, or read with the information codes on,
+// is drawn at once: what reaches the caller or the kernel depends on the
+// parser's state. Plain writes (phys_write_string and the output above
+// it: prompts, the status line) are short and are not kept; as readers of
+// the screen they catch it up before they draw. A display's restart of the
+// emulator is kept as a mark between pieces, so one file after another
+// runs behind as well.
 //
-// Bounded: at most kKeptLimit bytes and kMostRestarts restarts are kept. A
-// piece that would pass the byte limit has the oldest kept output drawn
-// first, a quarter of the limit at least (drawing it all would hold up the
-// rest of a long display for the whole drawing); one that would pass the
-// restarts has it all drawn; one larger than the limit is drawn at once.
-// The limit holds a long display whole, so that none is drawn part way
-// through: drawing on the way holds up the rest of the display as long as
-// the drawing takes, about 3 ms a megabyte, which is also the longest a
-// reader waits for its look (12 ms at the limit). The memory is reserved
-// once, at the first kept piece, and only the part used is ever touched.
+// From the last full clear: what came before a clear of the whole window
+// cannot change the screen any more except through the state the clear
+// leaves alone, which the read ahead gives; so the kept output starts at
+// the last clear, and its drawing starts by setting that state and
+// clearing the window. Where the read ahead cannot tell the state (a saved
+// cursor, a sequence the emulator reads its own way) nothing is forgotten,
+// or everything kept is drawn: the screen is always what eager drawing
+// leaves, byte for byte.
 //
-// Application code that runs inside an operation (the kernel step's hook,
-// the sysop's key functions, the chat and shell hooks, the closing hook)
-// has the screen caught up before it runs, for the same reason.
+// Bounded: at most kKeptLimit bytes and kMostRestarts restarts are kept,
+// grown as used. A piece that would pass the byte limit has the oldest
+// kept output drawn first, a quarter of the limit at least; one that would
+// pass the restarts has it all drawn; one larger than the limit is drawn
+// at once. So output without clears is drawn on the way, a quarter of the
+// limit at a time.
 
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +55,7 @@
 #include "door/scrn/scrn.h"
 #include "door/term/emulator.h"
 #include "door/term/emulator_internal.h"
+#include "door/term/kept_reader.h"
 #include "host/console.h"
 #include "host/host.h"
 #include "host/video.h"
@@ -62,6 +66,8 @@ namespace {
 
 constexpr size_t kLeastDrawnForRoom = kKeptLimit / 4;
 constexpr size_t kMostRestarts = 1024;
+// Kept memory past this is given back once everything is drawn.
+constexpr size_t kMemoryKeptWhenDrawn = 64 << 10;
 
 struct Backlog {
   // The kept text; a restart is a NUL at the offset in `restarts`, which
@@ -69,20 +75,53 @@ struct Backlog {
   std::vector<char> bytes;
   std::vector<size_t> restarts;
   uint8_t send_files_raw;  // as it was while the bytes were kept
+  // The output before `bytes` ended with a full clear and is forgotten;
+  // this is what it left.
+  bool cleared;
+  Carried at_clear;
+  KeptReader reader;  // at the end of `bytes`
 };
 
 Backlog backlog;
 
 bool screen_unseen() { return phys_buffer != nullptr && !host::console().screen_seen(); }
 
-void start_keeping() {
-  if (backlog.bytes.capacity() == 0) backlog.bytes.reserve(kKeptLimit + 1);
+bool emulator_in_text() { return state.escape == Escape::kNone && state.command == Command::kText; }
+
+Carried carried_now() {
+  return {phys_attribute, state.insert_mode, state.clear_attribute, state.saved_column, state.saved_row,
+          state.parameter_count};
+}
+
+// Keeping starts only where the read ahead can start: in plain text.
+bool start_keeping() {
+  if (!emulator_in_text()) return false;
   backlog.send_files_raw = kx_control.send_files_raw;
-  screen_behind = true;
+  backlog.cleared = false;
+  backlog.reader.start(carried_now());
+  return true;
+}
+
+// What the forgotten output left, as drawing it would have left it.
+void draw_clear(const Carried& carried) {
+  phys_set_attribute(carried.attribute);
+  phys_clear_window();
+  state.escape = Escape::kNone;
+  state.command = Command::kText;
+  state.insert_mode = carried.insert_mode;
+  state.clear_attribute = carried.clear_attribute;
+  state.saved_column = carried.saved_column;
+  state.saved_row = carried.saved_row;
+  state.parameter_count = carried.parameter_count;
 }
 
 // Draws the kept text from `from` up to `to`, where a NUL stands.
 void draw_piece(size_t from, size_t to) { emulate(backlog.bytes.data() + from, to - from, false); }
+
+void release_memory_when_drawn() {
+  if (!backlog.bytes.empty() || backlog.bytes.capacity() <= kMemoryKeptWhenDrawn) return;
+  std::vector<char>().swap(backlog.bytes);
+}
 
 // Draws the kept output before `cut` and forgets it; the rest stays kept
 // and goes on from the emulator's state there, as drawing at any point
@@ -95,9 +134,16 @@ void draw_front(size_t cut) {
   screen_behind = false;
   const uint8_t send_files_raw = kx_control.send_files_raw;
   kx_control.send_files_raw = backlog.send_files_raw;
+  // current_attribute already shows what this output leaves, and may have
+  // been set since.
+  const int16_t current_attribute = kx_control.current_attribute;
   size_t restarts_drawn = 0;
   {
     const scrn::BeepsMuted muted;  // a beep now would be a beep too late
+    if (backlog.cleared) {
+      draw_clear(backlog.at_clear);
+      backlog.cleared = false;
+    }
     size_t from = 0;
     for (; restarts_drawn < restarts.size() && restarts[restarts_drawn] < cut; ++restarts_drawn) {
       draw_piece(from, restarts[restarts_drawn]);
@@ -113,11 +159,37 @@ void draw_front(size_t cut) {
     bytes[cut] = at_cut;
     bytes.pop_back();
   }
+  kx_control.current_attribute = current_attribute;
   kx_control.send_files_raw = send_files_raw;
   bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
   restarts.erase(restarts.begin(), restarts.begin() + static_cast<ptrdiff_t>(restarts_drawn));
   for (size_t& restart : restarts) restart -= cut;
   screen_behind = !bytes.empty();
+  // All drawn: the read ahead goes on from the real state, which knows
+  // the saved cursor again.
+  if (!screen_behind && emulator_in_text()) backlog.reader.start(carried_now());
+  release_memory_when_drawn();
+}
+
+// Room for `length` more bytes within the limit, growing the memory as
+// it is used rather than all at once.
+void make_room(size_t length) {
+  const size_t kept = backlog.bytes.size();
+  if (screen_behind && kept + length > kKeptLimit) {
+    draw_front(std::min(kept, std::max(kept + length - kKeptLimit, kLeastDrawnForRoom)));
+  }
+  std::vector<char>& bytes = backlog.bytes;
+  const size_t needed = bytes.size() + length + 1;  // and the NUL drawing puts after it
+  if (bytes.capacity() < needed) bytes.reserve(std::min(std::max(needed, bytes.capacity() * 2), kKeptLimit + 1));
+}
+
+// Forgets the kept output up to `cut`, which a full clear ends.
+void forget_before_clear(size_t cut, const Carried& at_clear) {
+  std::vector<char>& bytes = backlog.bytes;
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+  backlog.restarts.clear();  // all before the piece that holds the clear
+  backlog.cleared = true;
+  backlog.at_clear = at_clear;
 }
 
 }  // namespace
@@ -125,16 +197,25 @@ void draw_front(size_t cut) {
 bool keep_for_unseen_screen(const char* text, size_t length) {
   if (kx_control.send_files_raw == 0 || !screen_unseen()) return false;
   if (screen_behind && backlog.send_files_raw != kx_control.send_files_raw) draw_kept_output();
-  const size_t kept = backlog.bytes.size();
-  if (screen_behind && kept + length > kKeptLimit) {
-    draw_front(std::min(kept, std::max(kept + length - kKeptLimit, kLeastDrawnForRoom)));
-  }
   if (length > kKeptLimit) {
     draw_kept_output();
     return false;
   }
-  if (!screen_behind) start_keeping();
-  backlog.bytes.insert(backlog.bytes.end(), text, text + length);
+  if (!screen_behind && !start_keeping()) return false;
+  make_room(length);
+  std::vector<char>& bytes = backlog.bytes;
+  const size_t at = bytes.size();
+  bytes.insert(bytes.end(), text, text + length);
+  screen_behind = true;
+  const KeptReader::Found found = backlog.reader.read(reinterpret_cast<const uint8_t*>(text), length);
+  if (backlog.reader.lost()) {
+    // Drawn at once, from the kept output drawn first.
+    bytes.resize(at);
+    draw_kept_output();
+    return false;
+  }
+  if (found.clear) forget_before_clear(at + found.after_clear, found.at_clear);
+  if (found.attribute_set) kx_control.current_attribute = backlog.reader.now().attribute;
   // An attached console hears that the page changed; the page it sends
   // when one is due reads it through the catch-up.
   host::video().touched();
@@ -147,9 +228,13 @@ void keep_restart() {
     state = initial_state();
     return;
   }
+  make_room(1);
   backlog.restarts.push_back(backlog.bytes.size());
   backlog.bytes.push_back('\0');
+  backlog.reader.restart();
 }
+
+size_t kept_output_size() { return backlog.bytes.size(); }
 
 }  // namespace kestrix::emulator
 
@@ -161,4 +246,6 @@ void kestrix::discard_kept_output() {
   screen_behind = false;
   emulator::backlog.bytes.clear();
   emulator::backlog.restarts.clear();
+  emulator::backlog.cleared = false;
+  emulator::release_memory_when_drawn();
 }

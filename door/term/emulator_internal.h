@@ -107,9 +107,9 @@ extern bool fast_paths;
 // caller when `forward_flag` is set and the handler lets it go.
 void emulate(const char* text, size_t length, bool forward_flag);
 
-// The most output kept for the unseen screen: a display of this size goes to
-// the caller without being drawn on the way (emulator_backlog.cpp).
-constexpr size_t kKeptLimit = size_t{4} << 20;
+// The most output kept for the unseen screen since its last full clear;
+// more is drawn on the way (emulator_backlog.cpp).
+constexpr size_t kKeptLimit = size_t{256} << 10;
 
 // Keeps `length` bytes (text[length] a NUL) that are drawn without
 // forwarding, while nobody sees the screen; false when they are to be
@@ -118,6 +118,8 @@ bool keep_for_unseen_screen(const char* text, size_t length);
 // emulator_reset() while the screen runs behind: the kept output restarts
 // the emulator here.
 void keep_restart();
+// How many bytes are kept now (restart marks included).
+size_t kept_output_size();
 
 // The handlers of the byte loop. `forward` starts as the call's forward
 // flag; a handler clears it for bytes that must not reach the caller.
@@ -141,5 +143,8 @@ void draw_plain(uint8_t byte);
 // The attribute on both sides of the emulator's bookkeeping: the control
 // block's current_attribute and the local screen's.
 void set_attribute(uint8_t attribute);
+// One graphic-rendition value (ESC [ ... m) applied to the attribute; false
+// for a value that changes nothing.
+bool apply_rendition(int16_t value, uint8_t* attribute);
 
 }  // namespace kestrix::emulator

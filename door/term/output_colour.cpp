@@ -120,7 +120,6 @@ void kx_set_colour(int16_t attribute) {
   kestrix::ensure_session();
   if (attribute == -1) return;
   const uint8_t wanted = static_cast<uint8_t>(attribute);
-  kestrix::catch_up_screen();  // the attribute the emulator left is current
   const kestrix::output::colour_change change = kestrix::output::build_colour_change(
       kx_control.current_attribute, wanted, kx_control.caller_avatar != 0, kx_control.caller_ansi != 0,
       kx_control.full_colour_codes != 0);

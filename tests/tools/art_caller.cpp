@@ -29,6 +29,7 @@
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/host.h"
+#include "host/video.h"
 #include "kestrix/kestrix.h"
 #include "tool_session.h"
 
@@ -91,11 +92,13 @@ bool write_file(const char* path, const std::string& bytes) {
   return std::fclose(file) == 0 && ok;
 }
 
+// The page as the console reads it, which draws what an unseen screen kept.
 std::string screen_dump() {
+  const uint8_t* page = host::video().shown_page();
   std::string dump;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
-      const uint8_t glyph = phys_buffer[row * 160 + column * 2];
+      const uint8_t glyph = page[row * 160 + column * 2];
       char utf8[4];
       dump.append(utf8, host::utf8_encode(glyph == 0 ? U' ' : host::cp437_to_unicode(glyph), utf8));
     }
@@ -104,7 +107,7 @@ std::string screen_dump() {
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       char hex[3];
-      std::snprintf(hex, sizeof hex, "%02X", phys_buffer[row * 160 + column * 2 + 1]);
+      std::snprintf(hex, sizeof hex, "%02X", page[row * 160 + column * 2 + 1]);
       dump += hex;
     }
     dump += '\n';

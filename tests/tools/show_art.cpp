@@ -21,6 +21,7 @@
 #include "host/console.h"
 #include "host/cp437.h"
 #include "host/host.h"
+#include "host/video.h"
 #include "host/idle.h"
 #include "host/keyboard.h"
 #include "kestrix/kestrix.h"
@@ -57,10 +58,11 @@ bool parse(int argc, char** argv, Options* options) {
 // attribute, the glyphs as UTF-8.
 void print_page() {
   static const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const uint8_t* page = host::video().shown_page();  // draws what an unseen screen kept
   int shown = -1;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
-      const uint8_t* cell = phys_buffer + row * 160 + column * 2;
+      const uint8_t* cell = page + row * 160 + column * 2;
       if (cell[1] != shown) {
         shown = cell[1];
         std::printf("\x1b[0;%s%s3%d;4%dm", shown & 0x08 ? "1;" : "", shown & 0x80 ? "5;" : "",

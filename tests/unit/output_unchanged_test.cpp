@@ -22,6 +22,8 @@
 #include "door/scrn/scrn.h"
 #include "door/term/display.h"
 #include "door/term/emulator.h"
+#include "host/host.h"
+#include "host/video.h"
 #include "kestrix/kestrix.h"
 #include "emulator_script_bytes.h"
 #include "tests/harness/fake_session.h"
@@ -37,7 +39,10 @@ uint64_t fnv1a(const std::string& bytes) {
   return hash;
 }
 
+// Read the way the console reads it, which draws what an unseen screen
+// kept.
 std::string screen_now() {
+  host::video().shown_page();
   std::string screen(reinterpret_cast<const char*>(phys_buffer), 4000);
   screen += static_cast<char>(phys_column);
   screen += static_cast<char>(phys_row);

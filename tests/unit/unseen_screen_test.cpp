@@ -79,6 +79,8 @@ enum class Step {
   kPlainWrite,    // phys_write_string of the text
   kColour,        // kx_set_colour, which reads the attribute output left
   kAttach,        // a console attaches: one look, then the screen is seen
+  kPeek,          // current_attribute read as the application reads it
+  kKeptAtMost,    // unseen, at most this many bytes (the text) are kept
 };
 
 struct Action {
@@ -88,6 +90,7 @@ struct Action {
 
 struct Run {
   std::vector<Seen> looks;
+  std::vector<int16_t> peeks;
   bool was_behind = false;
 };
 
@@ -132,6 +135,15 @@ Run run(const std::vector<Action>& actions, bool seen_at_start) {
         note_look();
         fake.console.seen = true;
         break;
+      case Step::kPeek:
+        result.peeks.push_back(kx_control.current_attribute);
+        break;
+      case Step::kKeptAtMost:
+        if (!seen_at_start) {
+          EXPECT_LE(kestrix::emulator::kept_output_size(), std::stoul(action.text)) << "kept before look "
+                                                                                    << result.looks.size() + 1;
+        }
+        break;
     }
   }
   note_look();
@@ -143,6 +155,7 @@ void expect_same_both_ways(const std::vector<Action>& actions, const std::string
   const Run lazy = run(actions, false);
   EXPECT_FALSE(eager.was_behind) << name;
   EXPECT_TRUE(lazy.was_behind) << name << ": nothing was kept";
+  EXPECT_EQ(eager.peeks, lazy.peeks) << name << ": current_attribute";
   ASSERT_EQ(eager.looks.size(), lazy.looks.size()) << name;
   for (size_t i = 0; i < eager.looks.size(); ++i) {
     EXPECT_TRUE(eager.looks[i] == lazy.looks[i]) << name << ", look " << i + 1 << " of " << eager.looks.size();
@@ -151,6 +164,18 @@ void expect_same_both_ways(const std::vector<Action>& actions, const std::string
 
 Action draw(std::string text) { return {Step::kDraw, std::move(text)}; }
 Action act(Step step) { return {step, {}}; }
+Action kept_at_most(size_t bytes) { return {Step::kKeptAtMost, std::to_string(bytes)}; }
+
+// Lines in colour with the cursor moved about: output a clear makes
+// pointless to draw.
+std::string busy_screen(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += "\x1b[" + std::to_string(31 + i % 7) + ";" + std::to_string(40 + i % 8) + "mline " + std::to_string(i);
+    text += "\x1b[" + std::to_string(1 + i % 25) + ";" + std::to_string(1 + i % 70) + "H*\r\n";
+  }
+  return text;
+}
 
 TEST(UnseenScreen, TrickyStreamsLookTheSameKeptAndDrawnAtOnce) {
   const std::string esc = "\x1b";
@@ -185,6 +210,67 @@ TEST(UnseenScreen, TrickyStreamsLookTheSameKeptAndDrawnAtOnce) {
         act(Step::kRestart), draw("third")}},
       {"form feed, bell and bytes of every value",
        {draw("\x07\x0c" "after clear\x07\x08\x08" + std::string("\x00\x01\x7f\xff", 4)), draw("\x1b\x1b[")}},
+  };
+  for (const auto& c : cases) expect_same_both_ways(c.actions, c.name);
+}
+
+// A full clear of the window makes what came before it invisible: the
+// unseen screen forgets it and starts from the state the clear leaves
+// (attribute, insert mode, saved cursor, parameter count), and the
+// result is the same as drawing everything at once. Bytes that only look
+// like a clear change nothing, and sequences the emulator reads its own
+// way are drawn at once.
+TEST(UnseenScreen, KeptFromTheLastFullClear) {
+  const std::string esc = "\x1b";
+  static const struct {
+    const char* name;
+    std::vector<Action> actions;
+  } cases[] = {
+      {"output before ESC [ 2 J is forgotten",
+       {draw(busy_screen(200)), draw(esc + "[2J" + "after"), kept_at_most(5), act(Step::kPeek), act(Step::kLook),
+        draw(busy_screen(3))}},
+      {"a form feed: the clear attribute, insert mode off",
+       {draw("\x16\x09" "abc" + esc + "[44;1m" + busy_screen(20)), draw("\x0c" "X"), kept_at_most(1),
+        act(Step::kPeek), draw("\rY"), act(Step::kLook)}},
+      {"ESC [ 2 J keeps insert mode and the attribute",
+       {draw(busy_screen(30) + "\x16\x09" + esc + "[1;35m" + "xyz" + esc + "[2J"), kept_at_most(0), act(Step::kPeek),
+        draw("abc\rZ"), act(Step::kLook)}},
+      {"the clear as the piece's last byte, then a restart",
+       {draw(busy_screen(10) + "\x16\x0c\x1f\x05\x10" + "\x0c"), kept_at_most(0), act(Step::kRestart),
+        draw("next" + esc + "[u"), act(Step::kLook)}},
+      {"a saved cursor before a clear is restored after it",
+       {draw(esc + "[5;10Hhere" + esc + "[s" + busy_screen(20)), draw(esc + "[2Jnew" + esc + "[u*"),
+        act(Step::kPeek), act(Step::kLook), draw(esc + "[2J" + esc + "[u+")}},
+      {"a restart forgets the saved cursor, and the clear after it counts",
+       {draw(esc + "[3;3H" + esc + "[s"), act(Step::kRestart), draw(busy_screen(40)),
+        draw(esc + "[2J" + esc + "[u!"), kept_at_most(4), act(Step::kLook)}},
+      {"a saved cursor known again once drawn",
+       {draw(esc + "[9;9H" + esc + "[s" + busy_screen(5)), act(Step::kLook), draw(busy_screen(20) + esc + "[2J"),
+        kept_at_most(0), draw(esc + "[u@"), act(Step::kLook)}},
+      {"bytes that only look like a clear",
+       {draw(busy_screen(5) + "\x16\x01\x0c" "a\x16\x0d\x1e\x0c\x02\x02" "b" + esc + "[\x0c" "c" + esc + "\x0c" "d"),
+        draw(esc + "[1;2J" "e" + esc + "[?2J" "f" + esc + "[J" "g\x19\x0c\x03" "h"), act(Step::kPeek), act(Step::kLook)}},
+      {"clears written other ways",
+       {draw(busy_screen(5) + esc + "[02J" "a"), kept_at_most(1), draw(busy_screen(5) + esc + "[2;5J" "b"),
+        kept_at_most(1), draw(busy_screen(5) + esc + "["), draw("2"), draw("J" "c"), kept_at_most(1),
+        act(Step::kLook)}},
+      {"sequences the emulator reads its own way are drawn at once",
+       {draw(busy_screen(5) + esc + "[1234m" "a"), draw(esc + "[=2J" "b" + esc + "[ 2J" "c"),
+        draw(esc + "[1;2;3;4;5;6;7;8;9;10;11;12m" "d" + esc + "[?123J" "e"), act(Step::kPeek),
+        draw(busy_screen(5) + esc + "[2=J" "f"), act(Step::kLook), draw(esc + "[ " + esc + "[1;31m" "g"),
+        act(Step::kPeek), draw(esc + "[1;" + esc + "[2J" "h"), draw(esc + "[0005m" "i"), act(Step::kPeek),
+        draw(busy_screen(5) + esc + "[0002J" "j"), act(Step::kLook),
+        draw(busy_screen(5) + esc + "[2J" "kept again"), kept_at_most(10), act(Step::kLook)}},
+      {"the attribute the kept output leaves is current at once",
+       {draw(esc + "[0;33;44m" "a" + esc + "[7m"), act(Step::kPeek), draw(esc + "[8m" "b"), act(Step::kPeek),
+        draw("\x16\x02" "c"), act(Step::kPeek), draw("\x16\x0c\x9e\x01\x01"), act(Step::kPeek),
+        draw(esc + "[3m" "no change"), act(Step::kPeek), act(Step::kColour), draw(esc + "[1m"), act(Step::kPeek)}},
+      {"a reader arriving mid-display, then more clears",
+       {draw(busy_screen(30)), draw(esc + "[2J" + busy_screen(8)), act(Step::kLook), draw(busy_screen(8)),
+        draw("\x0c" + busy_screen(2)), act(Step::kStatusLine), draw(esc + "[2Jlast"), kept_at_most(4)}},
+      {"a console attaching after a long display",
+       {act(Step::kRestart), draw(busy_screen(2000)), draw(esc + "[2J" + busy_screen(3)),
+        draw(busy_screen(2000) + "\x0c" "end"), kept_at_most(3), act(Step::kAttach), draw(" seen")}},
   };
   for (const auto& c : cases) expect_same_both_ways(c.actions, c.name);
 }
@@ -248,45 +334,53 @@ TEST(UnseenScreen, AKeptBeepIsNotHeardLate) {
 }
 
 // An application's hook that runs while a display runs (here the kernel
-// step's, before each line) finds the screen drawn, and what it sets
-// (current_attribute, to have the next colour sent in full) stays set as
-// when every line is drawn at once.
-bool hook_found_screen_behind = false;
+// step's, before each line) finds current_attribute as drawing every line
+// at once leaves it, and what it sets there (-1, to have the next colour
+// sent in full) stays set as when every line is drawn at once.
+std::vector<int16_t> attributes_the_hook_found;
 
-TEST(UnseenScreen, AnApplicationHookFindsTheScreenDrawn) {
+TEST(UnseenScreen, AnApplicationHookFindsTheAttributeAsDrawn) {
   const fs::path file = fs::path(KESTRIX_TEST_DATA) / "art/wwiv/gfiles/lpsearch.ans";
   int16_t after[2];
+  std::vector<int16_t> found[2];
   for (const bool seen : {true, false}) {
     harness::LocalSession session(nullptr, harness::Quiet::kYes);
     session.fake.console.seen = seen;
     kx_control.more_prompts_on = 0;
-    hook_found_screen_behind = false;
+    attributes_the_hook_found.clear();
     kx_control.kernel_step_hook = [] {
-      hook_found_screen_behind |= kestrix::screen_behind;
+      attributes_the_hook_found.push_back(kx_control.current_attribute);
       kx_control.current_attribute = -1;
     };
     ASSERT_EQ(kx_show_file(file.c_str()), 1);
     kx_control.kernel_step_hook = nullptr;
-    EXPECT_FALSE(hook_found_screen_behind);
     after[seen ? 0 : 1] = kx_control.current_attribute;
+    found[seen ? 0 : 1] = attributes_the_hook_found;
   }
   EXPECT_EQ(after[0], after[1]);
+  EXPECT_GT(found[0].size(), 10u);
+  EXPECT_EQ(found[0], found[1]);
 }
 
 // Through the public operations: a display file and kx_write_emulated
-// return with the screen up to date, so the application finds it drawn.
-TEST(UnseenScreen, PublicOperationsReturnWithTheScreenDrawn) {
+// return with nothing drawn for nobody, current_attribute already what
+// drawing leaves, and the screen drawn as soon as someone reads it.
+TEST(UnseenScreen, PublicOperationsReturnWithNothingDrawnForNobody) {
   const fs::path file = fs::path(KESTRIX_TEST_DATA) / "art/wwiv/gfiles/welcome.ans";
   Seen after[2];
+  int16_t attribute[2];
   for (const bool seen : {true, false}) {
     harness::LocalSession session(nullptr, harness::Quiet::kYes);
     session.fake.console.seen = seen;
     kx_control.more_prompts_on = 0;
     ASSERT_EQ(kx_show_file(file.c_str()), 1);
     kx_write_emulated("\x1b[7;7H\x1b[45mafter", 0);
-    EXPECT_FALSE(kestrix::screen_behind);
+    EXPECT_EQ(kestrix::screen_behind, !seen);
+    attribute[seen ? 0 : 1] = kx_control.current_attribute;
     after[seen ? 0 : 1] = look(session.fake);
+    EXPECT_FALSE(kestrix::screen_behind);
   }
+  EXPECT_EQ(attribute[0], attribute[1]);
   EXPECT_TRUE(after[0] == after[1]);
 }
 
