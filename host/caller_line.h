@@ -11,9 +11,10 @@
 // Everything above the line (both port drivers, the kernel, display files)
 // keeps speaking code page 437. write() keeps its meaning of "bytes taken"
 // and nothing is held here: a line that takes nothing of a block gets
-// nothing of it (the writer, the paced line, keeps it all); a piece that
-// went as it was (code page 437 to a PC terminal, with no clear in it) may
-// be taken in part, as by the line itself; and once the line has taken part
+// nothing of it (the writer, the paced line, keeps it all); pieces that
+// went as they were (code page 437 to a PC terminal, with no clear in
+// them) go as one write of up to the line's batch, which the line may take
+// in part, as it would without this stage; and once the line has taken part
 // of a piece's translation, the rest of the block goes to it whole
 // (Line::write_all), so a character is never cut and the writer is not
 // made to wait for bytes it has handed on. The line's queue thus holds at
@@ -59,6 +60,12 @@ class CallerLine : public Line {
   static constexpr size_t kPiece = 4096;
 
  private:
+  size_t write_translated(const uint8_t* data, size_t size);
+  // Writes data[start, end), whose translation was the bytes themselves;
+  // `before` is the translator as it was at `start`. Returns where the
+  // bytes the line took end.
+  size_t send_run(const uint8_t* data, size_t start, size_t end, const OutputTranslator& before, bool full);
+
   std::unique_ptr<Line> owned_;
   Line* inner_;
   OutputTranslator translator_;
@@ -68,6 +75,7 @@ class CallerLine : public Line {
   Utf8InputDecoder decoder_;
   std::string keys_;  // decoded keys the caller has not read yet
   std::string raw_;   // input after the report filter
+  bool refused_ = false;  // the last write was not taken whole
 };
 
 }  // namespace host

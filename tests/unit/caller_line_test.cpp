@@ -50,6 +50,46 @@ TEST_F(CallerLineTest, APcTerminalsLineMayTakePartOfABlock) {
   EXPECT_EQ(inner_.written, "ab\x1b[2J\x1b[Hc") << "the clear cut in two still homes";
 }
 
+// A block that goes as it is reaches the line in writes of its batch, not
+// of the translator's pieces; a clear between them ends a write.
+TEST_F(CallerLineTest, UnchangedPiecesGoInWritesOfTheLinesBatch) {
+  static const struct {
+    size_t batch;
+    size_t clear_at;  // none: npos
+    int writes;
+  } cases[] = {
+      {kStreamBatch, std::string::npos, 1},
+      {kTerminalBatch, std::string::npos, 4},
+      {kStreamBatch, 2 * CallerLine::kPiece + 10, 3},  // the run, the piece with the clear, the run after it
+  };
+  for (const auto& c : cases) {
+    inner_ = fake::FakeLine();
+    inner_.batch = c.batch;
+    std::string block(4 * CallerLine::kPiece, '\xdb');
+    std::string wire = block;
+    if (c.clear_at != std::string::npos) {
+      block.replace(c.clear_at, 4, "\x1b[2J");
+      wire = block;
+      wire.insert(c.clear_at + 4, "\x1b[H");
+    }
+    EXPECT_EQ(write(block), block.size()) << c.batch;
+    EXPECT_EQ(inner_.written, wire) << c.batch;
+    EXPECT_EQ(inner_.writes, c.writes) << c.batch << " " << c.clear_at;
+  }
+}
+
+// A line that takes part of a long run stops the writer there, and the
+// translation goes on from that byte: a clear cut there still homes.
+TEST_F(CallerLineTest, PartOfARunTakenResumesWhereTheLineStopped) {
+  inner_.batch = kStreamBatch;
+  const std::string block = std::string(CallerLine::kPiece, 'x') + "\x1b[2";  // two pieces, one run
+  inner_.room = CallerLine::kPiece + 1;
+  EXPECT_EQ(write(block), CallerLine::kPiece + 1);
+  inner_.room = SIZE_MAX;
+  EXPECT_EQ(write("[2J!"), 4u);
+  EXPECT_EQ(inner_.written.substr(CallerLine::kPiece), "\x1b[2J\x1b[H!") << "the clear cut in two still homes";
+}
+
 TEST_F(CallerLineTest, Utf8CallerBothWays) {
   caller_terminal().charset = CallerCharset::kUtf8;
   caller_terminal().profile = TerminalProfile::kModern;
