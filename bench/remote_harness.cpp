@@ -19,67 +19,26 @@
 #include <cstring>
 
 #include "bench/megabyte_art.h"
-#include "door/base/defaults.h"
 #include "door/base/library_state.h"
-#include "door/kernel/kernel.h"
-#include "door/kernel/kernel_internal.h"
-#include "door/kernel/status.h"
-#include "door/scrn/scrn.h"
 #include "door/term/display.h"
-#include "door/term/input_buffer.h"
 #include "host/idle.h"
 #include "host/caller_line.h"
 #include "host/posix/line_raw_mode.h"
+#include "tests/harness/fake_session.h"
 
 namespace bench_remote {
 namespace {
 
-constexpr uint32_t kBaud = 38400;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kCatTimeoutSeconds = 30;
 
-// The control block as session start leaves it for a remote ANSI caller who
-// answered "non-stop" (no page prompts to wait on), before the port opens.
-void remote_session_fields() {
-  std::memset(&kx_control, 0, sizeof kx_control);
-  kestrix::kernel::kernel_state = {};
-  kestrix::session_started = 1;
-  kestrix::locked_rate = kestrix::kNoLockedRate;
-  kestrix::port_override = kestrix::kNoPortOverride;
-  kestrix::fill_empty_tables();
-  kestrix::apply_default_colours();
-  kestrix::set_default_texts();
-  kestrix::fill_empty_log_texts();
-  kestrix::set_default_sysop_keys();
-  kestrix::input_buffer_allocate(0);
-
-  kx_control.baud = kBaud;
-  kx_control.port_number = 0;
-  kx_control.caller_minutes_left = 60;
-  kx_control.caller_ansi = 1;
-  kx_control.caller_screen_rows = 24;
-  kx_control.caller_keyboard_on = 1;
-  kx_control.stop_key_honoured = 1;
-  kx_control.pause_key_honoured = 1;
-  kx_control.more_prompts_on = 0;
-  kx_control.send_files_raw = 1;
-  kx_control.attribute_code_char = 0x40;
-  kx_control.colour_delimiter_char = 0x60;
-  kx_control.inactivity_seconds = 200;
-  kx_control.inactivity_warning_seconds = 10;
-  kx_control.current_attribute = -1;
-}
-
-// What session start does after the port opened: kernel clocks, local
-// screen with the status line on rows 24 and 25.
-void start_screen_and_status_line() {
-  kestrix::kernel_start_clocks(host::clock().seconds());
-  kx_control.status_line_on = 1;
-  phys_setup();
-  phys_set_window(1, 1, 80, 23);
-  kx_control.active_status_drawer = kestrix::builtin_status_drawer;
-  kx_control.active_status_drawer(20);
-  kx_show_status_line(0);
+// What the benchmarks' BBS presets besides the harness's remote caller: the
+// character set named at launch (so no probe waits a second for a caller
+// who answers nothing), and no log, which would land in the working
+// directory.
+void bench_presets() {
+  kx_control.launch_charset = KX_CHARSET_CP437;
+  kx_control.log_disabled = 1;
 }
 
 }  // namespace
@@ -237,8 +196,6 @@ RemoteDoor::RemoteDoor(const std::string& slave_path, Driver driver) {
   }
   setenv("KESTRIX_COM1", slave_path.c_str(), 1);
 
-  std::memcpy(&saved_control_, &kx_control, sizeof kx_control);
-  saved_started_ = kestrix::session_started;
   host::Services mine;
   mine.serial_ports = &ports_;
   mine.fossil = &fossil_;
@@ -247,23 +204,24 @@ RemoteDoor::RemoteDoor(const std::string& slave_path, Driver driver) {
   mine.console = &console_;
   previous_ = host::install(mine);
 
-  remote_session_fields();
-  kx_control.fossil_disabled = driver == Driver::kInternalUart ? 1 : 0;
-  kx_port_open();
+  harness::start_remote_session(driver == Driver::kFossil ? harness::Driver::kFossil : harness::Driver::kUart,
+                                bench_presets);
+  // What the drop file of an ANSI caller who answered "non-stop" (no page
+  // prompts to wait on) would have said.
+  kx_control.caller_ansi = 1;
+  kx_control.caller_screen_rows = 24;
+  kx_control.more_prompts_on = 0;
   const uint8_t wanted = driver == Driver::kFossil ? 1 : 2;
   if (kx_control.port_driver != wanted) {
     error_ = std::string("the port did not open with the ") + driver_name(driver) +
              " driver (is KESTRIX_FOSSIL=off set?)";
   }
-  start_screen_and_status_line();
 }
 
 RemoteDoor::~RemoteDoor() {
-  kx_port_close();
+  if (kestrix::session_started) kx_port_close();
+  harness::reset_library();
   host::install(previous_);
-  std::memcpy(&kx_control, &saved_control_, sizeof kx_control);
-  kestrix::session_started = saved_started_;
-  kestrix::kernel::kernel_state = {};
   if (had_com1_) {
     setenv("KESTRIX_COM1", previous_com1_.c_str(), 1);
   } else {

@@ -20,9 +20,9 @@
 //     benchmark's port, driver buffers and UART state never leak into the
 //     next; the process's serial ports would keep COM1's first line for the
 //     life of the process. Clock, keyboard, video, files and process stay
-//     the POSIX ones. The control block is set up as session start leaves
-//     it for a remote caller (kernel clocks, carrier check, time limit,
-//     status line) and put back afterwards.
+//     the POSIX ones. The session is started by session start itself
+//     (harness::start_remote_session), as a BBS that hands the door its
+//     caller in presets starts it, and forgotten afterwards.
 //
 // Offers:
 //   Driver, driver_name       FOSSIL (the INT 14h service) or the internal
@@ -172,8 +172,6 @@ class RemoteDoor {
   std::string error_;
   std::string previous_com1_;
   bool had_com1_ = false;
-  kx_control_record saved_control_{};
-  uint8_t saved_started_ = 0;
 
   // Destroyed last: the line closes after the port layer let go of it.
   RunSerialPorts ports_;

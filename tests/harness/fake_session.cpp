@@ -83,8 +83,19 @@ RemoteSession::RemoteSession(Driver driver, void (*preset)(), LineWrap wrap)
   start();
 }
 
-void RemoteSession::start() {
+void start_remote_session(Driver driver, void (*preset)()) {
   reset_library();
+  kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
+  kx_control.baud = RemoteSession::kBaud;
+  kx_control.port_number = 0;
+  kx_control.caller_minutes_left = 60;
+  kx_control.caller_ansi = 1;
+  kx_control.fossil_disabled = driver == Driver::kUart;
+  if (preset) preset();
+  kx_open_session();
+}
+
+void RemoteSession::start() {
   drivers_ = std::make_unique<Drivers>();
   if (wrap_) wrapped_ = wrap_(line);
   drivers_->ports.attach(0, wrapped_ ? wrapped_.get() : &line, false);
@@ -94,17 +105,7 @@ void RemoteSession::start() {
   mine.bus = driver_ == Driver::kUart ? static_cast<host::Bus*>(&drivers_->pc_bus) : &drivers_->empty_bus;
   mine.idle = &idle;
   services_ = std::make_unique<host::fake::ScopedServices>(mine);
-
-  // What a BBS that hands the door its caller in presets would give: no
-  // drop file to read, the caller on COM1 at the locked rate.
-  kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
-  kx_control.baud = kBaud;
-  kx_control.port_number = 0;
-  kx_control.caller_minutes_left = 60;
-  kx_control.caller_ansi = 1;
-  kx_control.fossil_disabled = driver_ == Driver::kUart;
-  if (preset_) preset_();
-  kx_open_session();
+  start_remote_session(driver_, preset_);
 }
 
 void RemoteSession::forget() {

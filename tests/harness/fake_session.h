@@ -140,6 +140,14 @@ class EmptyBus : public host::Bus {
   bool enabled_ = true;
 };
 
+// The real session start of a remote caller on whatever services are
+// installed: the library reset, the presets of a BBS that hands the door
+// its caller on COM1 at 38400 bit/s with no drop file to read (60 minutes,
+// the driver given), then `preset`, then kx_open_session. RemoteSession
+// runs it on the fake host; the remote benchmarks on the POSIX host with
+// lines and drivers of their own.
+void start_remote_session(Driver driver, void (*preset)() = nullptr);
+
 class RemoteSession : public Session {
  public:
   static constexpr uint32_t kBaud = 38400;
