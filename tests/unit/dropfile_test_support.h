@@ -1,7 +1,7 @@
 // What the drop-file, EXITINFO.BBS and write-back tests share: a fixture
 // that runs each test in a temporary directory (entered through the files
 // service and left again), with a fake clock and environment, and the
-// library reset before and after (harness::reset_library); and
+// library reset before and after (harness::HeldStart with no start); and
 // ways to copy a sample drop file in and read one with a reader.
 #pragma once
 
@@ -57,8 +57,7 @@ class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The readers run on their own, with no session: the library as a
-    // fresh process has it.
-    harness::reset_library();
+    // fresh process has it (harness::HeldStart with no start).
     kx_control.dropfile_kind = kestrix::kDropNone;
     kestrix::doorsys_dte_mode = 0;
     kestrix::chain_cosysop = kestrix::chain_sysop = 0;
@@ -70,7 +69,6 @@ class DropFileTest : public ::testing::Test {
   }
   void TearDown() override {
     host::files().change_directory(saved_directory_.c_str());
-    harness::reset_library();
   }
 
   // Copies a sample into the temporary directory under `name`.
@@ -79,8 +77,9 @@ class DropFileTest : public ::testing::Test {
   }
   const char* slot(int k) const { return kestrix::saved_lines[k]; }
 
-  host::fake::FakeHost fake;
-  files_test::TempDir dir;
+  files_test::TempDir dir;  // goes after the library is forgotten
+  harness::HeldStart library{harness::Start::kNone};
+  host::fake::FakeHost& fake = library.fake;
 
  private:
   std::string saved_directory_;

@@ -40,13 +40,11 @@ TEST_F(Words, CapitaliseName) {
 // The readers proper-case names while session start is under way, and a
 // fuzz target runs them with no session at all: casing must start none.
 TEST(WordsOutsideASession, CapitalisingStartsNoSession) {
-  harness::reset_library();
+  harness::HeldStart library(harness::Start::kNone);
   char name[] = "bOB hOPE";
   kx_capitalise_name(name);
-  const uint8_t started_by_casing = kestrix::session_started;
-  harness::reset_library();
   EXPECT_EQ(std::string(name), "Bob Hope");
-  EXPECT_EQ(started_by_casing, 0);
+  EXPECT_EQ(kestrix::session_started, 0);
 }
 
 TEST_F(Words, FirstWordAndTheRest) {
