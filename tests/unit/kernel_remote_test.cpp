@@ -3,6 +3,7 @@
 // keyboard on and off, both sides' keys reaching the input, the kernel's
 // texts reaching the caller, and the caller's side of a chat.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "door/session/log.h"
 #include "door/session/session.h"
 #include "files_test_support.h"
+#include "host/fake/faulty.h"
 #include "kernel_remote_fixture.h"
 
 namespace {
@@ -252,13 +254,25 @@ TEST_P(KernelRemote, OutputIsAtTheCallerWhenTheOperationReturns) {
 }
 
 // A caller who stopped reading without hanging up (a suspended client)
-// while the door sends him a screen: his idle time still runs out. The
-// kernel's texts cannot go out either; they are given up after a while and
-// the session ends as it should, with the hang-up.
-TEST_P(KernelRemote, ACallerWhoStoppedReadingCannotHoldTheDoor) {
+// while the door sends him a screen: the line took the screen's first
+// 2000 bytes and takes nothing more (host/fake/faulty.h), carrier up. His
+// idle time still runs out. The kernel's texts cannot go out either; they
+// are given up after a while and the session ends as it should, with the
+// hang-up.
+constexpr size_t kReadBeforeStopping = 2000;
+
+std::unique_ptr<host::Line> caller_who_stops_reading(host::fake::FakeLine& line) {
+  return std::make_unique<host::fake::FaultyLine>(line, kReadBeforeStopping, host::fake::FaultyLine::After::kStall);
+}
+
+class StoppedReading : public kernel_test::RemoteKernelTest {
+ protected:
+  StoppedReading() : RemoteKernelTest(caller_who_stops_reading) {}
+};
+
+TEST_P(StoppedReading, ACallerWhoStoppedReadingCannotHoldTheDoor) {
   kx_control.kernel_message_hook = nullptr;
   kx_control.inactivity_seconds = 200;
-  line->room = 0;
   line->hang_up_on_dtr_low = true;
   fail_waits_after(600);
   step_at(0);
@@ -274,9 +288,13 @@ TEST_P(KernelRemote, ACallerWhoStoppedReadingCannotHoldTheDoor) {
     exit_code = exit.code;
   }
   EXPECT_EQ(exit_code, 4);
+  EXPECT_EQ(line->written, screen.substr(0, kReadBeforeStopping)) << "what he read before he stopped";
   EXPECT_EQ(line->dtr_changes, (std::vector<bool>{false, true})) << "hung up";
   EXPECT_LT(host::clock().seconds() - start_, 200 + 60) << "each text waits about 10 seconds at most";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernel, StoppedReading, ::testing::Values(Driver::Fossil, Driver::Uart),
+                         kernel_test::driver_name);
 
 TEST_P(KernelRemote, TheKernelsWarningsAndEndingsReachTheCaller) {
   static const struct {
