@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files_test_support.h"
+#include "host/fake/forwarding.h"
 #include "host/host.h"
 
 namespace {
@@ -18,36 +19,16 @@ using host::StreamOpen;
 
 // Forwards to the POSIX service and counts the reads and writes that reach
 // it, the way a test sees how much a stream buffers.
-class CountingFiles : public host::Files {
+class CountingFiles : public host::fake::ForwardingFiles {
  public:
-  int open(const char* p, uint8_t m, int* h) override { return real().open(p, m, h); }
-  int create(const char* p, uint16_t a, bool n, int* h) override { return real().create(p, a, n, h); }
-  int read(int h, void* b, size_t c, size_t* d) override { return ++reads, real().read(h, b, c, d); }
-  int write(int h, const void* b, size_t c, size_t* d) override { return ++writes, real().write(h, b, c, d); }
-  int seek(int h, int64_t o, host::SeekFrom f, uint64_t* p) override { return real().seek(h, o, f, p); }
-  int close(int h) override { return real().close(h); }
-  int file_time(int h, uint16_t* d, uint16_t* t) override { return real().file_time(h, d, t); }
-  int remove(const char* p) override { return real().remove(p); }
-  int rename(const char* f, const char* t) override { return real().rename(f, t); }
-  int get_attributes(const char* p, uint16_t* a) override { return real().get_attributes(p, a); }
-  int set_attributes(const char* p, uint16_t a) override { return real().set_attributes(p, a); }
-  int find_first(const char* p, uint16_t m, uint8_t* b) override { return real().find_first(p, m, b); }
-  int find_next(uint8_t* b) override { return real().find_next(b); }
-  uint8_t current_drive() override { return real().current_drive(); }
-  int set_drive(uint8_t d) override { return real().set_drive(d); }
-  int current_directory(uint8_t d, char* b, size_t s) override { return real().current_directory(d, b, s); }
-  int change_directory(const char* p) override { return real().change_directory(p); }
-  int free_space(uint8_t d, host::DiskSpace* s) override { return real().free_space(d, s); }
-  int open_append(const char* p, int* h) override { return real().open_append(p, h); }
-  int begin_replace(const char* p, int* h) override { return real().begin_replace(p, h); }
-  int finish_replace(int h, bool k) override { return real().finish_replace(h, k); }
-  std::string host_path(const char* p) override { return real().host_path(p); }
+  CountingFiles() : ForwardingFiles(*host::posix_files()) {}
+  int read(int h, void* b, size_t c, size_t* d) override { return ++reads, ForwardingFiles::read(h, b, c, d); }
+  int write(int h, const void* b, size_t c, size_t* d) override {
+    return ++writes, ForwardingFiles::write(h, b, c, d);
+  }
 
   int reads = 0;
   int writes = 0;
-
- private:
-  static host::Files& real() { return *host::posix_files(); }
 };
 
 class StreamTest : public ::testing::Test {
