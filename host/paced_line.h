@@ -36,8 +36,10 @@
 // above it (both drivers, the paced line) keeps speaking code page 437.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -96,6 +98,25 @@ class PacedLine final : public Line {
       return true;
     }
     return write(&byte, 1) == 1;
+  }
+  // Bytes as that many put()s take them, up to the first refused one: the
+  // run below the mark is one copy. Returns how many were taken.
+  size_t put_some(const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+      const size_t end = head_ + count_;
+      if (target_ != nullptr && !refused_ && end < hold_ && count_ + 1 < mark_) {
+        const size_t run = std::min({size - done, mark_ - 1 - count_, hold_ - end});
+        std::memcpy(&bytes_[end], data + done, run);
+        count_ += run;
+        done += run;
+        written_since_look_ = true;
+        continue;
+      }
+      if (!put(data[done])) break;
+      ++done;
+    }
+    return done;
   }
 
   size_t read(uint8_t* buffer, size_t size) override;

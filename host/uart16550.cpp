@@ -151,7 +151,12 @@ inline bool Uart16550::transmit() {
   if (loopback()) {
     loop_back();
   } else if (PacedLine* connected = line()) {
-    while (!tx_.empty() && connected->put(tx_.bytes[tx_.head])) tx_.pop();
+    while (!tx_.empty()) {
+      const unsigned piece = tx_.front_piece();
+      const unsigned taken = static_cast<unsigned>(connected->put_some(&tx_.bytes[tx_.head], piece));
+      tx_.drop(taken);
+      if (taken < piece) break;
+    }
   } else {
     tx_.clear();  // nothing connected: the bytes went out into the void
   }

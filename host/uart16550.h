@@ -152,6 +152,12 @@ class Uart16550 {
       --count;
       return byte;
     }
+    // The oldest bytes that lie in one piece, and dropping them.
+    unsigned front_piece() const { return count < uart::kFifoSize - head ? count : uart::kFifoSize - head; }
+    void drop(unsigned n) {
+      head = (head + n) & (uart::kFifoSize - 1);
+      count -= n;
+    }
   };
 
   // The port's paced line, looked up again at every pump point and kept

@@ -120,6 +120,49 @@ TEST_F(PacedLineTest, BytesPutPastAPartSendAreOfferedAgainAMillisecondOn) {
   EXPECT_EQ(line.written, sent);
 }
 
+// put_some() takes what as many put()s would, up to the first refused
+// byte, and leaves the line as they would: across the mark, past a part
+// send, and with the line and the hold full.
+TEST_F(PacedLineTest, PutSomeActsAsThatManyPuts) {
+  static const struct {
+    const char* what;
+    size_t before;  // put one at a time first
+    size_t room;    // what the line takes
+    size_t size;
+  } cases[] = {
+      {"below the mark", 0, SIZE_MAX, 100},
+      {"up to the mark", 0, SIZE_MAX, PacedLine::kSendMark},
+      {"across the mark", 10, SIZE_MAX, PacedLine::kSendMark + 50},
+      {"past a part send", PacedLine::kSendMark, PacedLine::kSendMark / 2, 3 * PacedLine::kRetryStride},
+      {"into a full hold", 0, 0, PacedLine::kHoldBytes + 100},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (size_t i = 0; i < c.before + c.size; ++i) bytes += static_cast<char>('a' + i % 26);
+    const auto run = [&](bool some) {
+      line = fake::FakeLine();
+      line.room = c.room;
+      paced.attach(&line);
+      const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+      for (size_t i = 0; i < c.before; ++i) paced.put(data[i]);
+      size_t taken = 0;
+      if (some) {
+        taken = paced.put_some(data + c.before, c.size);
+      } else {
+        while (taken < c.size && paced.put(data[c.before + taken])) ++taken;
+      }
+      std::string seen = std::to_string(taken) + " held " + std::to_string(paced.held()) + " writes " +
+                         std::to_string(line.writes) + " sent " + line.written;
+      line.room = SIZE_MAX;
+      host.clock.advance_ms(1);
+      paced.hand_on();
+      return seen + " then " + line.written;
+    };
+    const std::string one_by_one = run(false);
+    EXPECT_EQ(run(true), one_by_one) << c.what;
+  }
+}
+
 // While output flows, carrier, CTS, input and what the line holds are asked
 // once a millisecond; without output, and after look_afresh(), every time.
 TEST_F(PacedLineTest, TheLineIsLookedAtOnceAMillisecondWhileOutputFlows) {
