@@ -5,9 +5,9 @@
 //
 // Two forms: the usual one (files sent raw, each line emulated locally
 // without forwarding) and with the codes acted on (send_files_raw off, so
-// each line's bytes go through the byte-by-byte emulator and are forwarded
-// as one send, which in a local session costs the kernel steps of a send);
-// and the cost of one kernel step on its own.
+// each line's bytes are drawn by the emulator as they are forwarded, in one
+// send, which in a local session costs the kernel steps of a send); and the
+// cost of one kernel step on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

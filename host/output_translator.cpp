@@ -85,12 +85,14 @@ void OutputTranslator::translate(const uint8_t* bytes, size_t size, std::string*
 }
 
 constexpr AnsiAvatarTokenizer::Callbacks OutputTranslator::kCallbacks = {
+    .dialect = &kStandardDialect,
     .text = &OutputTranslator::on_text,
     .passed = &OutputTranslator::on_passed,
     .sequence = &OutputTranslator::on_sequence,
     .acted_on = &kMovesAndClears,
     .avatar = &OutputTranslator::on_avatar,
     .rip_line_end = &OutputTranslator::on_rip_line_end,
+    .text_may_nest = false,
 };
 
 // Flattened: the tokenizer and the callbacks become one loop, as when the
@@ -131,7 +133,7 @@ size_t OutputTranslator::on_text(void* consumer, const uint8_t* bytes, size_t le
     if (at == stretch_end) continue;
     // A control: those of the text are the translator's, those that start
     // a token or end a line the tokenizer's, unless it offers just that.
-    if (AnsiAvatarTokenizer::ends_text(bytes[at]) && length > 1) break;
+    if (kStandardDialect.ends_text(bytes[at]) && length > 1) break;
     self.out_ = to;
     self.column_ = column;
     self.control(bytes[at++]);
@@ -224,7 +226,7 @@ void OutputTranslator::on_sequence(void* consumer, const ControlSequence& sequen
 void OutputTranslator::on_avatar(void* consumer, const AvatarCommand& command) {
   auto& self = *static_cast<OutputTranslator*>(consumer);
   int& column = self.column_;
-  if (command.character_repeat) {
+  if (command.introducer == kCtrlY) {
     column = (column + command.operands[1]) % kColumns;
     return;
   }

@@ -1,31 +1,37 @@
-// The local terminal emulator's entry points and byte loop.
+// The local terminal emulator's entry points and its side of the tokenizer.
 //
 // Text that carries its own screen codes (ANSI sequences, AVATAR commands,
 // the Ctrl-A/F/K codes of older display files) is drawn on the local screen
 // as the caller's terminal would draw it, so the sysop sees what the caller
-// sees. Each byte goes first to the escape parser and then to the command
-// machine (emulator_ansi.cpp, emulator_avatar.cpp); afterwards it joins
-// the bytes for the caller when forwarding is on for it, which go as one
-// block when the text is done (or before a code that writes to the caller
-// or waits for a key). The state persists between
-// calls (emulator_internal.h), so a sequence may arrive in pieces. Text
-// for the local screen alone may be kept rather than drawn while nobody
-// sees the screen (emulator_backlog.cpp); everything else finds the screen
-// caught up first.
+// sees. The one ANSI/AVATAR tokenizer (host/ansi_avatar_tokenizer.h), in
+// the emulator's dialect (emulator_internal.h), cuts it into text,
+// sequences and commands; the callbacks here draw the text in runs and
+// hand the sequences and commands to emulator_ansi.h,
+// emulator_avatar.cpp and emulator_codes.cpp. The bytes for the caller,
+// when forwarding is on, are collected as they go by and leave as one
+// block when the text is done, or before a code that writes to the caller
+// or waits for a key; the codes' own bytes never reach the caller. The
+// state persists between calls (emulator_internal.h), so a sequence may
+// arrive in pieces. Text for the local screen alone may be kept rather
+// than drawn while nobody sees the screen (emulator_backlog.cpp);
+// everything else finds the screen caught up first.
 //
 // Offers: kx_write_emulated, kx_write_emulated_char, write_emulated_bytes,
 // emulator_reset; emulate (emulator_internal.h).
 
-#include "door/com/com.h"
 #include "door/term/emulator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "door/base/base.h"
 #include "door/base/upward.h"
 #include "door/com/com.h"
 #include "door/scrn/scrn.h"
+#include "door/term/emulator_ansi.h"
 #include "door/term/emulator_internal.h"
+#include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/util/kx_assert.h"
 #include "kestrix/control.h"
@@ -37,14 +43,36 @@ bool fast_paths = true;
 
 namespace {
 
-
 // A block given to kx_write_block must fit its signed 16-bit length.
 constexpr size_t kLargestBlock = 0x7FFF;
 
-// Bytes that the command machine would only draw, so a run of them can be
-// drawn in one go: everything but NUL (the end of the text), ESC and the
-// AVATAR and clear-screen controls. The Ctrl-A/F/K codes are plain only
-// while files are sent raw, because only then are they left alone.
+// The emulator's dialect: short parameters, no RIP lines, and, while files
+// are not sent raw, the information codes as commands of one operand that
+// the caller never sees.
+constexpr host::DialectCommand kInformationCodes[] = {
+    {host::kCtrlF, 1, true},
+    {host::kCtrlK, 1, true},
+};
+constexpr host::DialectChoices kRawChoices = {
+    .short_parameter_markers = "?",
+    .longest_parameter = 3,
+    .most_parameters = 10,
+    .rip_lines = false,
+};
+constexpr host::DialectChoices kCodesChoices = {
+    .commands = kInformationCodes,
+    .command_count = std::size(kInformationCodes),
+    .short_parameter_markers = "?",
+    .longest_parameter = 3,
+    .most_parameters = 10,
+    .rip_lines = false,
+};
+constexpr host::Dialect kRawDialect = host::make_dialect(kRawChoices);
+constexpr host::Dialect kCodesDialect = host::make_dialect(kCodesChoices);
+
+// The bytes of text drawn as they are, so a run of them can be drawn in one
+// go: everything but NUL (the end of the text), the clear-screen control,
+// the bytes that begin tokens and, with the codes on, Ctrl-A.
 struct PlainBytes {
   bool raw[256];
   bool codes_on[256];
@@ -53,68 +81,15 @@ struct PlainBytes {
 constexpr PlainBytes make_plain_bytes() {
   PlainBytes table{};
   for (int byte = 0; byte < 256; ++byte) {
-    const bool control =
-        byte == 0 || byte == kEscape || byte == kFormFeed || byte == kCtrlV || byte == kCtrlY;
-    const bool code = byte == kCtrlA || byte == kCtrlF || byte == kCtrlK;
-    table.raw[byte] = !control;
-    table.codes_on[byte] = !control && !code;
+    const bool special = byte == 0 || byte == kFormFeed;
+    table.raw[byte] = !special && !kRawDialect.ends_text(static_cast<uint8_t>(byte));
+    table.codes_on[byte] =
+        !special && byte != kCtrlA && !kCodesDialect.ends_text(static_cast<uint8_t>(byte));
   }
   return table;
 }
 
 constexpr PlainBytes kPlainBytes = make_plain_bytes();
-
-// As much of the text as is plain runs and whole ANSI sequences, drawn with
-// the screen's updates held: one cursor update and one repaint notice for
-// the stretch instead of one per run and sequence. Returns where it
-// stopped: the end of the text, or a byte for the byte-by-byte path (an
-// AVATAR or clear control, a code, an ESC that does not start a whole
-// sequence here). Only called in plain-text state without insert mode and
-// without forwarding, and nothing it runs can reach the kernel.
-const uint8_t* draw_stretch(const uint8_t* bytes) {
-  const bool(&plain)[256] = kx_control.send_files_raw != 0 ? kPlainBytes.raw : kPlainBytes.codes_on;
-  scrn::UpdatesHeld held;
-  for (;;) {
-    if (plain[*bytes]) bytes = scrn::write_while(bytes, plain);
-    if (bytes[0] != kEscape || bytes[1] != '[') return bytes;
-    const uint8_t* after = whole_sequence(bytes + 2);
-    if (after == nullptr) return bytes;
-    bytes = after;
-  }
-}
-
-void after_escape(uint8_t byte) {
-  if (byte == '[') {
-    state.escape = Escape::kSequence;
-    state.parameter_text_length = 0;
-    state.parameter_text[0] = '\0';
-    state.parameter_count = 0;
-    return;
-  }
-  // Not a sequence we know: the terminal shows both bytes as they are.
-  state.escape = Escape::kNone;
-  draw_plain(kEscape);
-  draw_plain(byte);
-}
-
-void process_byte(uint8_t byte, bool* forward) {
-  switch (state.escape) {
-    case Escape::kAfterEsc:
-      after_escape(byte);
-      return;
-    case Escape::kSequence:
-      sequence_byte(byte);
-      return;
-    case Escape::kNone:
-      break;
-  }
-  // An ESC in the middle of an AVATAR command is that command's operand.
-  if (byte == kEscape && state.command == Command::kText) {
-    state.escape = Escape::kAfterEsc;
-    return;
-  }
-  command_byte(byte, forward);
-}
 
 // Only bytes that take a cell push the rest of the line aside; the
 // movements (bell, backspace, line feed, carriage return) draw nothing, and
@@ -135,15 +110,24 @@ void make_room_for_insert() {
 
 // The forwarded bytes of one emulate() call, sent as one block (or a few)
 // rather than one send and two kernel steps a byte: the caller gets the
-// same bytes in the same order.
+// same bytes in the same order. The room is the caller's, and only a call
+// that forwards has any.
+constexpr size_t kForwardedRoom = 4096;  // within a block's 16-bit length
+
 class Forwarded {
  public:
-  Forwarded() = default;
+  explicit Forwarded(char* room) : bytes_(room) {}
   Forwarded(const Forwarded&) = delete;
   Forwarded& operator=(const Forwarded&) = delete;
-  void add(uint8_t byte) {
-    if (used_ == sizeof bytes_) send();
-    bytes_[used_++] = static_cast<char>(byte);
+  void add(const uint8_t* bytes, size_t length) {
+    while (length > 0) {
+      if (used_ == kForwardedRoom) send();
+      const size_t piece = std::min(length, kForwardedRoom - used_);
+      std::memcpy(bytes_ + used_, bytes, piece);
+      used_ += piece;
+      bytes += piece;
+      length -= piece;
+    }
   }
   void send() {
     if (used_ == 0) return;
@@ -152,17 +136,153 @@ class Forwarded {
   }
 
  private:
-  char bytes_[4096];  // within a block's 16-bit length
+  char* bytes_;
   size_t used_ = 0;
 };
 
-// Whether the handler of `byte` may write to the caller or wait for a key
-// (the texts of the Ctrl-F and Ctrl-K codes, the Ctrl-A pause): what was
-// collected before it goes first, as the caller must see it by then. A
-// Ctrl-A that is only text (files sent raw, or inside a sequence) sends it
-// a little early, which changes nothing the caller gets.
-bool sends_or_waits(uint8_t byte) {
-  return byte == kCtrlA || state.command == Command::kInfoCode || state.command == Command::kSystemCode;
+// How one emulate() call draws: text in runs with the screen's updates held
+// (nothing then reaches the kernel, but the codes, around which they are
+// let go), text in runs as it is forwarded, or one byte at a time.
+enum class Drawing : uint8_t { kRuns, kForwardedRuns, kBytes };
+
+struct Emulation {
+  Emulation(bool forward_flag, bool hold_updates, char* forwarded_room)
+      : forward(forward_flag), hold(hold_updates), forwarded(forwarded_room) {}
+
+  const bool forward;
+  const bool hold;
+  Forwarded forwarded;
+
+  template <Drawing drawing>
+  void forward_bytes(const uint8_t* bytes, size_t length) {
+    if (drawing == Drawing::kForwardedRuns || (drawing == Drawing::kBytes && forward)) {
+      forwarded.add(bytes, length);
+    }
+  }
+  // A code writes to the caller or waits for a key: what was collected
+  // goes first, as the caller must see it by then, and the screen is up to
+  // date for whatever the kernel does meanwhile.
+  void before_code() {
+    if (hold) scrn::release_updates();
+    forwarded.send();
+  }
+  void after_code() {
+    if (hold) scrn::hold_updates();
+  }
+};
+
+// One byte of text that is not drawn in a run.
+template <bool codes_on, Drawing drawing>
+void text_byte(Emulation& e, const uint8_t* byte) {
+  switch (*byte) {
+    case kFormFeed:
+      state.insert_mode = false;
+      set_attribute(state.clear_attribute);
+      phys_clear_window();
+      break;
+    case kCtrlA:
+      if (!codes_on) {
+        draw_plain(*byte);
+        break;
+      }
+      e.before_code();
+      kx_read_choice("\r\n");
+      e.after_code();
+      return;  // the pause is the door's, not the caller's
+    default:
+      draw_plain(*byte);
+      break;
+  }
+  e.forward_bytes<drawing>(byte, 1);
+}
+
+template <bool codes_on, Drawing drawing>
+size_t on_text(void* consumer, const uint8_t* bytes, size_t length) {
+  auto& e = *static_cast<Emulation*>(consumer);
+  constexpr const host::Dialect& dialect = codes_on ? kCodesDialect : kRawDialect;
+  const bool(&plain)[256] = codes_on ? kPlainBytes.codes_on : kPlainBytes.raw;
+  const uint8_t* const end = bytes + length;
+  const uint8_t* at = bytes;
+  for (;;) {
+    if (drawing != Drawing::kBytes && plain[*at] && !state.insert_mode) {
+      // The NUL after the emulator's text ends the run at the latest.
+      const uint8_t* const run = at;
+      at = scrn::write_while(at, plain);
+      e.forward_bytes<drawing>(run, static_cast<size_t>(at - run));
+    }
+    // *end is that NUL, so *at may be read.
+    if (dialect.ends_text(*at) || at == end) return static_cast<size_t>(at - bytes);
+    text_byte<codes_on, drawing>(e, at);
+    if (++at == end) return length;
+  }
+}
+
+template <Drawing drawing>
+void on_passed(void* consumer, const uint8_t* bytes, size_t length) {
+  static_cast<Emulation*>(consumer)->forward_bytes<drawing>(bytes, length);
+}
+
+void on_sequence(void*, const host::ControlSequence& sequence) { act_on_sequence(sequence); }
+
+void on_command(void* consumer, const host::AvatarCommand& command) {
+  auto& e = *static_cast<Emulation*>(consumer);
+  switch (command.introducer) {
+    case kCtrlF:
+      e.before_code();
+      show_information(command.operands[0]);
+      e.after_code();
+      return;
+    case kCtrlK:
+      e.before_code();
+      run_system_code(command.operands[0]);
+      e.after_code();
+      return;
+    default:
+      act_on_avatar(command);
+      return;
+  }
+}
+
+void on_no_rip_line(void*) {}
+
+// Not a sequence we know: the terminal shows both bytes as they are.
+void on_escape_pair(void*, uint8_t second) {
+  draw_plain(kEscape);
+  draw_plain(second);
+}
+
+template <bool codes_on, Drawing drawing>
+constexpr host::AnsiAvatarTokenizer::Callbacks kCallbacks = {
+    .dialect = codes_on ? &kCodesDialect : &kRawDialect,
+    .text = &on_text<codes_on, drawing>,
+    .passed = &on_passed<drawing>,
+    .sequence = &on_sequence,
+    .acted_on = &kActedOnFinals,
+    .avatar = &on_command,
+    .rip_line_end = &on_no_rip_line,
+    .escape_pair = &on_escape_pair,
+    .text_may_nest = codes_on,  // the Ctrl-A pause runs the kernel
+};
+
+// Flattened: the tokenizer and the callbacks here become one loop.
+template <bool codes_on, Drawing drawing>
+[[gnu::flatten]] void feed(const uint8_t* bytes, size_t length, Emulation* e) {
+  if (drawing != Drawing::kBytes) {
+    state.tokenizer.feed<kCallbacks<codes_on, drawing>>(bytes, length, e);
+    return;
+  }
+  for (size_t i = 0; i < length; ++i) state.tokenizer.feed<kCallbacks<codes_on, drawing>>(bytes + i, 1, e);
+}
+
+template <bool codes_on>
+void feed(const uint8_t* bytes, size_t length, Emulation* e) {
+  if (!fast_paths) {
+    feed<codes_on, Drawing::kBytes>(bytes, length, e);
+  } else if (e->forward) {
+    feed<codes_on, Drawing::kForwardedRuns>(bytes, length, e);
+  } else {
+    feed<codes_on, Drawing::kRuns>(bytes, length, e);
+  }
 }
 
 }  // namespace
@@ -177,30 +297,39 @@ void set_attribute(uint8_t attribute) {
   phys_set_attribute(attribute);
 }
 
+namespace {
+
+void run(const uint8_t* bytes, size_t length, Emulation* e) {
+  if (e->hold) scrn::hold_updates();
+  if (kx_control.send_files_raw != 0) {
+    feed<false>(bytes, length, e);
+  } else {
+    feed<true>(bytes, length, e);
+  }
+  if (e->hold) scrn::release_updates();
+  e->forwarded.send();
+}
+
+// Out of line: the room for the forwarded bytes is on the stack only while
+// something is forwarded, not under every drawing of the local screen.
+[[gnu::noinline]] void run_forwarded(const uint8_t* bytes, size_t length) {
+  char room[kForwardedRoom];
+  Emulation e(true, false, room);
+  run(bytes, length, &e);
+}
+
+}  // namespace
+
 // A NUL inside the text is a byte like any other (an AVATAR operand, say);
-// the one at text[length] stops the stretches.
+// the one at text[length] ends the runs.
 void emulate(const char* text, size_t length, bool forward_flag) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  const auto* const end = bytes + length;
-  Forwarded forwarded;
-  while (bytes < end) {
-    // Plain text and ANSI sequences outside any AVATAR command go to the
-    // screen in stretches; a forwarded byte is drawn, then collected.
-    if (fast_paths && !forward_flag && state.escape == Escape::kNone &&
-        state.command == Command::kText && !state.insert_mode) {
-      const uint8_t* stop = draw_stretch(bytes);
-      if (stop != bytes) {
-        bytes = stop;
-        continue;
-      }
-    }
-    if (forward_flag && sends_or_waits(*bytes)) forwarded.send();
-    bool forward = forward_flag;
-    process_byte(*bytes, &forward);
-    if (forward) forwarded.add(*bytes);
-    ++bytes;
+  if (forward_flag) {
+    run_forwarded(bytes, length);
+    return;
   }
-  forwarded.send();
+  Emulation e(false, fast_paths, nullptr);
+  run(bytes, length, &e);
 }
 
 }  // namespace kestrix::emulator

@@ -1,17 +1,16 @@
-// The emulator's command machine: plain characters, Ctrl-L, the AVATAR/0+
-// commands after Ctrl-Y and Ctrl-V with their operands, and the Ctrl-A,
-// Ctrl-F and Ctrl-K codes of older display files.
+// AVATAR/0+ in the local terminal emulator: acting on the commands after
+// Ctrl-V and the character repeat after Ctrl-Y, which the tokenizer hands
+// on with all their operands.
 //
 // Every rectangle a command names is clipped to the local screen's window
 // first, so the screen's own limits always hold whatever a file asks for;
-// a rectangle wholly outside does nothing.
+// a rectangle wholly outside does nothing. The commands up to the cursor
+// move, and the character repeat, end insert mode.
 
 #include <cstring>
 
-#include "door/base/base.h"
 #include "door/scrn/scrn.h"
 #include "door/term/emulator_internal.h"
-#include "door/term/input.h"
 #include "host/avatar_commands.h"
 #include "kestrix/control.h"
 
@@ -64,13 +63,14 @@ void fill_area(Area area, uint8_t ch) {
   }
 }
 
-// ^V^J and ^V^K: the rows of the area move by `lines`, and exactly the rows
-// they leave are blanked. A count of 0, one as large as the area, or one
-// with the top bit set blanks it all.
-void scroll_area(bool down) {
-  Area area{state.left, state.top, state.right, state.bottom};
+// ^V^J and ^V^K: the rows of the area (operands: lines, top, left,
+// bottom, right) move by `lines`, and exactly the rows they leave are
+// blanked. A count of 0, one as large as the area, or one with the top bit
+// set blanks it all.
+void scroll_area(const uint8_t (&operands)[host::kAvatarMaxOperands], bool down) {
+  Area area{operands[2], operands[1], operands[4], operands[3]};
   if (!clip_to_window(&area)) return;
-  const int lines = static_cast<int8_t>(state.lines);
+  const int lines = static_cast<int8_t>(operands[0]);
   if (lines <= 0 || lines > area.bottom - area.top) {
     fill_area(area, kBlank);
     return;
@@ -95,11 +95,10 @@ void scroll_area(bool down) {
 
 // ^V^L and ^V^M: the attribute changes (blink dropped), then the area from
 // the cursor to `columns` right and `lines` down is filled.
-void clear_area(uint8_t columns) {
-  set_attribute(state.attribute & 0x7F);
+void clear_area(uint8_t attribute, uint8_t fill, uint8_t lines, uint8_t columns) {
+  set_attribute(attribute & 0x7F);
   const phys_text_info info = screen_info();
-  fill_area({info.column, info.row, info.column + columns, info.row + state.lines},
-            state.fill_with_char ? state.fill_char : kBlank);
+  fill_area({info.column, info.row, info.column + columns, info.row + lines}, fill);
 }
 
 // ^V^N: the characters right of the cursor close up; the last column blanks.
@@ -123,178 +122,76 @@ void repeat_char(uint8_t ch, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) phys_write_char(ch);
 }
 
-void repeat_pattern(uint8_t count) {
-  for (uint8_t i = 0; i < count; ++i) {
-    for (uint8_t j = 0; j < state.pattern_length; ++j) {
-      phys_write_char(static_cast<uint8_t>(state.pattern[j]));
-    }
+void repeat_pattern(const host::AvatarCommand& command) {
+  for (uint8_t i = 0; i < command.pattern_count; ++i) {
+    for (uint8_t j = 0; j < command.pattern_length; ++j) phys_write_char(command.pattern[j]);
   }
 }
 
-// The byte after Ctrl-V: commands without operands act at once; the rest
-// say which operand comes next.
-Command avatar_command(uint8_t command) {
-  const phys_text_info info = screen_info();
+// The command after Ctrl-V, its operands read.
+void avatar_command(const host::AvatarCommand& c) {
+  const uint8_t command = c.command;
+  const uint8_t* operands = c.operands;
   if (command >= host::kAvatarSetAttribute && command <= host::kAvatarMoveCursor) state.insert_mode = false;
+  const phys_text_info info = screen_info();
   switch (command) {
     case host::kAvatarSetAttribute:
-      return Command::kAttribute;
+      set_attribute(operands[0]);
+      return;
     case host::kAvatarBlinkOn:
       set_attribute(static_cast<uint8_t>(info.attribute | kBlinkBit));
-      return Command::kText;
+      return;
     case host::kAvatarCursorUp:
       if (info.row > 1) move_by(0, -1);
-      return Command::kText;
+      return;
     case host::kAvatarCursorDown:
       if (info.row < 25) move_by(0, 1);
-      return Command::kText;
+      return;
     case host::kAvatarCursorLeft:
       if (info.column > 1) move_by(-1, 0);
-      return Command::kText;
+      return;
     case host::kAvatarCursorRight:
       if (info.column < 80) move_by(1, 0);
-      return Command::kText;
+      return;
     case host::kAvatarClearToEol:
       phys_erase_eol();
-      return Command::kText;
-    case host::kAvatarMoveCursor:
-      return Command::kMoveRow;
+      return;
+    case host::kAvatarMoveCursor:  // row, column
+      phys_move_cursor(operands[1], operands[0]);
+      return;
     case host::kAvatarInsertOn:
       state.insert_mode = true;
-      return Command::kText;
+      return;
     case host::kAvatarScrollUp:
     case host::kAvatarScrollDown:
-      state.scroll_down = command == host::kAvatarScrollDown;
-      return Command::kScrollLines;
-    case host::kAvatarClearArea:
-    case host::kAvatarFillArea:
-      state.fill_with_char = command == host::kAvatarFillArea;
-      return Command::kFillAttribute;
+      scroll_area(c.operands, command == host::kAvatarScrollDown);
+      return;
+    case host::kAvatarClearArea:  // attribute, lines, columns
+      clear_area(operands[0], kBlank, operands[1], operands[2]);
+      return;
+    case host::kAvatarFillArea:  // attribute, character, lines, columns
+      clear_area(operands[0], operands[1], operands[2], operands[3]);
+      return;
     case host::kAvatarDeleteChar:
       delete_char();
-      return Command::kText;
+      return;
     case host::kAvatarRepeatPattern:
-      return Command::kPatternLength;
+      repeat_pattern(c);
+      return;
     default:  // 0, 15-24, 26 and above: read and ignored
-      return Command::kText;
+      return;
   }
-}
-
-// A byte in plain-text state.
-Command text_byte(uint8_t byte, bool* forward) {
-  const bool codes_on = kx_control.send_files_raw == 0;
-  switch (byte) {
-    case kFormFeed:
-      state.insert_mode = false;
-      set_attribute(state.clear_attribute);
-      phys_clear_window();
-      return Command::kText;
-    case kCtrlY:
-      state.insert_mode = false;
-      return Command::kRepeatChar;
-    case kCtrlV:
-      return Command::kAvatar;
-    case kCtrlA:
-      if (!codes_on) break;
-      *forward = false;
-      kx_read_choice("\r\n");
-      return Command::kText;
-    case kCtrlF:
-      if (!codes_on) break;
-      *forward = false;
-      return Command::kInfoCode;
-    case kCtrlK:
-      if (!codes_on) break;
-      *forward = false;
-      return Command::kSystemCode;
-    default:
-      break;
-  }
-  draw_plain(byte);
-  return Command::kText;
-}
-
-// The operand `byte` for the command in progress; returns the next state.
-Command operand_byte(uint8_t byte, bool* forward) {
-  switch (state.command) {
-    case Command::kText:
-      return text_byte(byte, forward);
-    case Command::kRepeatChar:
-      state.repeat_char = byte;
-      return Command::kRepeatCount;
-    case Command::kRepeatCount:
-      repeat_char(state.repeat_char, byte);
-      return Command::kText;
-    case Command::kAvatar:
-      return avatar_command(byte);
-    case Command::kAttribute:
-      set_attribute(byte);
-      return Command::kText;
-    case Command::kMoveRow:
-      state.row = byte;
-      return Command::kMoveColumn;
-    case Command::kMoveColumn:
-      phys_move_cursor(byte, state.row);
-      return Command::kText;
-    case Command::kScrollLines:
-      state.lines = byte;
-      return Command::kScrollTop;
-    case Command::kScrollTop:
-      state.top = byte;
-      return Command::kScrollLeft;
-    case Command::kScrollLeft:
-      state.left = byte;
-      return Command::kScrollBottom;
-    case Command::kScrollBottom:
-      state.bottom = byte;
-      return Command::kScrollRight;
-    case Command::kScrollRight:
-      state.right = byte;
-      scroll_area(state.scroll_down);
-      return Command::kText;
-    case Command::kFillAttribute:
-      state.attribute = byte;
-      return state.fill_with_char ? Command::kFillChar : Command::kFillLines;
-    case Command::kFillChar:
-      state.fill_char = byte;
-      return Command::kFillLines;
-    case Command::kFillLines:
-      state.lines = byte;
-      return Command::kFillColumns;
-    case Command::kFillColumns:
-      clear_area(byte);
-      return Command::kText;
-    case Command::kPatternLength:
-      state.pattern_length = byte & host::kAvatarPatternLengthMask;
-      state.pattern_filled = 0;
-      return state.pattern_length > 0 ? Command::kPatternBytes : Command::kPatternCount;
-    case Command::kPatternBytes:
-      state.pattern[state.pattern_filled++] = static_cast<char>(byte);
-      state.pattern[state.pattern_filled] = '\0';
-      return state.pattern_filled < state.pattern_length ? Command::kPatternBytes
-                                                         : Command::kPatternCount;
-    case Command::kPatternCount:
-      repeat_pattern(byte);
-      return Command::kText;
-    case Command::kInfoCode:
-      *forward = false;
-      state.command = Command::kText;  // the code's text may run the kernel
-      show_information(byte);
-      return Command::kText;
-    case Command::kSystemCode:
-      *forward = false;
-      state.command = Command::kText;
-      run_system_code(byte);
-      return Command::kText;
-  }
-  return Command::kText;
 }
 
 }  // namespace
 
-void command_byte(uint8_t byte, bool* forward) {
-  const Command next = operand_byte(byte, forward);
-  state.command = next;
+void act_on_avatar(const host::AvatarCommand& command) {
+  if (command.introducer == host::kCtrlY) {  // character, count
+    state.insert_mode = false;
+    repeat_char(command.operands[0], command.operands[1]);
+    return;
+  }
+  avatar_command(command);
 }
 
 }  // namespace kestrix::emulator

@@ -86,11 +86,10 @@ Backlog backlog;
 
 bool screen_unseen() { return phys_buffer != nullptr && !host::console().screen_seen(); }
 
-bool emulator_in_text() { return state.escape == Escape::kNone && state.command == Command::kText; }
+bool emulator_in_text() { return state.tokenizer.pending() == host::AnsiAvatarTokenizer::State::kText; }
 
 Carried carried_now() {
-  return {phys_attribute, state.insert_mode, state.clear_attribute, state.saved_column, state.saved_row,
-          state.parameter_count};
+  return {phys_attribute, state.insert_mode, state.clear_attribute, state.saved_column, state.saved_row};
 }
 
 // Keeping starts only where the read ahead can start: in plain text.
@@ -106,13 +105,11 @@ bool start_keeping() {
 void draw_clear(const Carried& carried) {
   phys_set_attribute(carried.attribute);
   phys_clear_window();
-  state.escape = Escape::kNone;
-  state.command = Command::kText;
+  state.tokenizer = {};
   state.insert_mode = carried.insert_mode;
   state.clear_attribute = carried.clear_attribute;
   state.saved_column = carried.saved_column;
   state.saved_row = carried.saved_row;
-  state.parameter_count = carried.parameter_count;
 }
 
 // Draws the kept text from `from` up to `to`, where a NUL stands.

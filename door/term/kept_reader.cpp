@@ -1,12 +1,13 @@
 // Reading kept output ahead of drawing it (kept_reader.h): the tokenizer
 // cuts the bytes, and the handlers below do to the carried state what the
-// emulator's handlers (emulator_ansi.cpp, emulator_avatar.cpp) do to the
+// emulator's handlers (emulator_ansi.h, emulator_avatar.cpp) do to the
 // real one, and nothing else.
 
 #include "door/term/kept_reader.h"
 
 #include <array>
 
+#include "door/term/emulator_ansi.h"
 #include "door/term/emulator_internal.h"
 #include "host/control_chars.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kParameterChars = 3;  // the emulator's longest parameter
+constexpr uint8_t kParameterMax = 10;   // and the most of them
 
 // No sequence reaches the sequence callback: the reader reads each one's
 // bytes itself, as the emulator reads them.
@@ -64,9 +66,14 @@ bool read_parameters(const char* text, size_t length, Parameters* out) {
 
 }  // namespace
 
-const host::AnsiAvatarTokenizer::Callbacks KeptReader::kCallbacks = {
-    &KeptReader::on_text, &KeptReader::on_passed,  &KeptReader::on_sequence, &kNoneActedOn,
-    &KeptReader::on_avatar, &KeptReader::on_rip_line_end,
+constexpr host::AnsiAvatarTokenizer::Callbacks KeptReader::kCallbacks = {
+    .dialect = &host::kStandardDialect,
+    .text = &KeptReader::on_text,
+    .passed = &KeptReader::on_passed,
+    .sequence = &KeptReader::on_sequence,
+    .acted_on = &kNoneActedOn,
+    .avatar = &KeptReader::on_avatar,
+    .rip_line_end = &KeptReader::on_rip_line_end,
 };
 
 void KeptReader::start(const Carried& carried) {
@@ -84,7 +91,6 @@ void KeptReader::restart() {
   carried.clear_attribute = initial.clear_attribute;
   carried.saved_column = initial.saved_column;
   carried.saved_row = initial.saved_row;
-  carried.parameter_count = initial.parameter_count;
   start(carried);
 }
 
@@ -96,8 +102,8 @@ KeptReader::Found KeptReader::read(const uint8_t* bytes, size_t length) {
 }
 
 size_t KeptReader::on_text(void* reader, const uint8_t* bytes, size_t length) {
-  using host::AnsiAvatarTokenizer;
-  if (AnsiAvatarTokenizer::ends_text(bytes[0])) {
+  const host::Dialect& dialect = host::kStandardDialect;
+  if (dialect.ends_text(bytes[0])) {
     auto* self = static_cast<KeptReader*>(reader);
     if (bytes[0] == host::kFormFeed) {
       self->now_.insert_mode = false;
@@ -107,7 +113,7 @@ size_t KeptReader::on_text(void* reader, const uint8_t* bytes, size_t length) {
     return 1;
   }
   size_t taken = 1;
-  while (taken < length && !AnsiAvatarTokenizer::ends_text(bytes[taken])) ++taken;
+  while (taken < length && !dialect.ends_text(bytes[taken])) ++taken;
   return taken;
 }
 
@@ -154,12 +160,11 @@ void KeptReader::end_sequence(uint8_t final_byte, size_t after) {
     lost_ = true;
     return;
   }
-  now_.parameter_count = parameters.count;
   switch (final_byte) {
     case 'm': {
       uint8_t attribute = now_.attribute;
       bool applied = false;
-      for (uint8_t i = 0; i < parameters.count; ++i) applied |= apply_rendition(parameters.values[i], &attribute);
+      for (uint8_t i = 0; i < parameters.count; ++i) applied |= ansi::apply_rendition(parameters.values[i], &attribute);
       if (applied) set_attribute(attribute);
       return;
     }
@@ -178,7 +183,7 @@ void KeptReader::on_avatar(void* reader, const host::AvatarCommand& command) {
   auto* self = static_cast<KeptReader*>(reader);
   self->token_ = Token::kNone;
   Carried& now = self->now_;
-  if (command.character_repeat) {
+  if (command.introducer == host::kCtrlY) {
     now.insert_mode = false;
     return;
   }

@@ -5,8 +5,7 @@
 // A full clear (a form feed in text, ESC [ 2 J) blanks the window and
 // homes the cursor, so nothing drawn before it shows afterwards except
 // through the state a clear leaves alone: the screen's attribute and the
-// emulator's insert mode, clear-screen attribute, saved cursor and
-// parameter count. The reader follows that state through the host
+// emulator's insert mode, clear-screen attribute and saved cursor. The reader follows that state through the host
 // tokenizer's tokens, acting on them as the emulator does, and notes the
 // last clear and the state there; the unseen screen (emulator_backlog.cpp)
 // then forgets what came before and starts its drawing from that state.
@@ -37,7 +36,6 @@ struct Carried {
   bool insert_mode;
   uint8_t clear_attribute;
   uint8_t saved_column, saved_row;
-  uint8_t parameter_count;
 };
 
 class KeptReader {

@@ -38,7 +38,7 @@ struct TokenLog {
   static size_t text(void* consumer, const uint8_t* bytes, size_t length) {
     auto& self = *static_cast<TokenLog*>(consumer);
     size_t taken = 0;
-    while (taken < length && (taken == 0 || !AnsiAvatarTokenizer::ends_text(bytes[taken]))) ++taken;
+    while (taken < length && (taken == 0 || !kStandardDialect.ends_text(bytes[taken]))) ++taken;
     if (!self.in_text) self.log += "T(";
     self.in_text = true;
     self.log += shown(bytes, taken);
@@ -62,7 +62,7 @@ struct TokenLog {
   }
   static void avatar(void* consumer, const AvatarCommand& command) {
     auto& self = *static_cast<TokenLog*>(consumer);
-    if (command.character_repeat) {
+    if (command.introducer == kCtrlY) {
       self.log += " Y" + std::to_string(command.operands[0]) + "x" + std::to_string(command.operands[1]) + " ";
       return;
     }
@@ -87,6 +87,7 @@ constexpr std::array<bool, 256> make_acted_on() {
 constexpr std::array<bool, 256> kActedOn = make_acted_on();
 
 constexpr AnsiAvatarTokenizer::Callbacks kLogCallbacks = {
+    .dialect = &kStandardDialect,
     .text = &TokenLog::text,
     .passed = &TokenLog::passed,
     .sequence = &TokenLog::sequence,

@@ -1,7 +1,8 @@
-// The emulator draws plain runs and whole ANSI sequences in stretches; the
-// byte-by-byte path is the reference. Every input here goes through both,
-// from the same screen, and must leave the same cells, cursor (stored and
-// hardware), attribute and emulator state. The inputs are a table of the
+// The emulator draws plain text in runs with the screen's updates held, and
+// its tokenizer reads the sequences whole in the text in place; one byte at
+// a time through the tokenizer, each drawn alone, is the reference. Every
+// input here goes through both, from the same screen, and must leave the
+// same cells, cursor (stored and hardware), attribute and emulator state. The inputs are a table of the
 // awkward cases (sequences cut across calls, dropped for their length,
 // AVATAR commands and codes between runs, wrapping and scrolling) and a
 // few thousand generated ones from a fixed seed.
@@ -27,9 +28,7 @@ struct Outcome {
   std::vector<uint8_t> page;
   int column, row, attribute, current_attribute;
   int hardware_row, hardware_column;
-  uint8_t escape, command, parameter_count, parameter_text_length;
-  std::vector<int16_t> parameters;
-  std::string parameter_text;
+  host::AnsiAvatarTokenizer::State pending;
   bool insert_mode;
   int saved_column, saved_row;
 
@@ -66,12 +65,7 @@ class EmulatorStretches : public EmulatorTest {
     out.hardware_row = hardware.row;
     out.hardware_column = hardware.column;
     const emu::State& s = emu::state;
-    out.escape = static_cast<uint8_t>(s.escape);
-    out.command = static_cast<uint8_t>(s.command);
-    out.parameter_count = s.parameter_count;
-    out.parameters.assign(s.parameters, s.parameters + s.parameter_count);
-    out.parameter_text_length = s.parameter_text_length;
-    out.parameter_text.assign(s.parameter_text, s.parameter_text_length);
+    out.pending = s.tokenizer.pending();
     out.insert_mode = s.insert_mode;
     out.saved_column = s.saved_column;
     out.saved_row = s.saved_row;

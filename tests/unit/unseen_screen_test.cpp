@@ -35,10 +35,9 @@ struct Seen {
   uint8_t cursor_row, cursor_column, cursor_start_line;
   int16_t current_attribute;
   // The emulator's state as later output depends on it.
-  kestrix::emulator::Escape escape;
-  kestrix::emulator::Command command;
+  host::AnsiAvatarTokenizer::State pending;
   bool insert_mode;
-  uint8_t clear_attribute, saved_column, saved_row, parameter_count;
+  uint8_t clear_attribute, saved_column, saved_row;
 
   bool operator==(const Seen&) const = default;
 };
@@ -59,13 +58,11 @@ Seen look(host::fake::FakeHost& fake) {
   seen.cursor_start_line = cursor.start_line;
   seen.current_attribute = kx_control.current_attribute;
   const auto& state = kestrix::emulator::state;
-  seen.escape = state.escape;
-  seen.command = state.command;
+  seen.pending = state.tokenizer.pending();
   seen.insert_mode = state.insert_mode;
   seen.clear_attribute = state.clear_attribute;
   seen.saved_column = state.saved_column;
   seen.saved_row = state.saved_row;
-  seen.parameter_count = state.parameter_count;
   return seen;
 }
 
