@@ -1,5 +1,6 @@
 #include "host/uart16550.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host.h"
@@ -309,16 +310,28 @@ void Uart16550::write_string(uint16_t addr, const uint8_t* bytes, size_t count) 
     return;
   }
   if (!touched_) first_touch();
+  if (count == 0) return;
   const unsigned depth = fifo_enabled() ? kFifoSize : 1u;
   size_t at = 0;
   while (at < count) {
+    if (tx_.empty() && !loopback()) {
+      // An idle transmitter sends a byte as it comes: what the line takes
+      // of the next FIFO-full passes straight through, the rest waits in
+      // the FIFO.
+      const size_t next = std::min<size_t>(depth, count - at);
+      PacedLine* connected = line();
+      const size_t taken = connected != nullptr ? connected->put_some(bytes + at, next) : next;
+      at += taken;
+      if (taken == next) continue;
+    }
     while (at < count && tx_.count < depth) tx_.push(bytes[at++]);
-    thr_ipending_ = false;
     transmit();
     // What finds the FIFO still full (the line refused it) is lost, as
     // each of those bytes written alone would be.
     if (tx_.count == depth) break;
   }
+  // The last byte's write cleared the THR-empty cause; sending it set it.
+  thr_ipending_ = tx_.empty();
   update_irq();
 }
 
