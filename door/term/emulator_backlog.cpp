@@ -76,9 +76,14 @@ struct Backlog {
   std::vector<size_t> restarts;
   uint8_t send_files_raw;  // as it was while the bytes were kept
   // The output before `bytes` ended with a full clear and is forgotten;
-  // this is what it left.
+  // this is what it left. When the saved cursor there is the one an
+  // ESC [ s after an earlier clear set, the bytes from that clear up to it
+  // are kept too, to be drawn from `prefix_start` for it.
   bool cleared;
   Carried at_clear;
+  bool saved_from_prefix;
+  std::vector<char> prefix;
+  Carried prefix_start;
   KeptReader reader;  // at the end of `bytes`
 };
 
@@ -115,6 +120,24 @@ void draw_clear(const Carried& carried) {
 // Draws the kept text from `from` up to `to`, where a NUL stands.
 void draw_piece(size_t from, size_t to) { emulate(backlog.bytes.data() + from, to - from, false); }
 
+// The forgotten output's end: its saved cursor drawn from the prefix when
+// it comes from there, then the clear.
+void draw_forgotten() {
+  if (backlog.saved_from_prefix) {
+    draw_clear(backlog.prefix_start);
+    std::vector<char>& prefix = backlog.prefix;
+    const size_t length = prefix.size();
+    prefix.push_back('\0');
+    emulate(prefix.data(), length, false);
+    backlog.at_clear.saved_column = state.saved_column;
+    backlog.at_clear.saved_row = state.saved_row;
+    std::vector<char>().swap(prefix);
+    backlog.saved_from_prefix = false;
+  }
+  draw_clear(backlog.at_clear);
+  backlog.cleared = false;
+}
+
 void release_memory_when_drawn() {
   if (!backlog.bytes.empty() || backlog.bytes.capacity() <= kMemoryKeptWhenDrawn) return;
   std::vector<char>().swap(backlog.bytes);
@@ -137,10 +160,7 @@ void draw_front(size_t cut) {
   size_t restarts_drawn = 0;
   {
     const scrn::BeepsMuted muted;  // a beep now would be a beep too late
-    if (backlog.cleared) {
-      draw_clear(backlog.at_clear);
-      backlog.cleared = false;
-    }
+    if (backlog.cleared) draw_forgotten();
     size_t from = 0;
     for (; restarts_drawn < restarts.size() && restarts[restarts_drawn] < cut; ++restarts_drawn) {
       draw_piece(from, restarts[restarts_drawn]);
@@ -162,8 +182,8 @@ void draw_front(size_t cut) {
   restarts.erase(restarts.begin(), restarts.begin() + static_cast<ptrdiff_t>(restarts_drawn));
   for (size_t& restart : restarts) restart -= cut;
   screen_behind = !bytes.empty();
-  // All drawn: the read ahead goes on from the real state, which knows
-  // the saved cursor again.
+  backlog.reader.drew(cut, carried_now());
+  // All drawn: the read ahead starts again from the real state.
   if (!screen_behind && emulator_in_text()) backlog.reader.start(carried_now());
   release_memory_when_drawn();
 }
@@ -180,13 +200,33 @@ void make_room(size_t length) {
   if (bytes.capacity() < needed) bytes.reserve(std::min(std::max(needed, bytes.capacity() * 2), kKeptLimit + 1));
 }
 
-// Forgets the kept output up to `cut`, which a full clear ends.
-void forget_before_clear(size_t cut, const Carried& at_clear) {
+// Forgets the kept output before the clear that `found` names, or draws
+// it where the saved cursor there is lost to the read ahead.
+void forget_before_clear(const KeptReader::Found& found) {
   std::vector<char>& bytes = backlog.bytes;
+  const size_t cut = found.after_clear;
+  switch (found.saved.kind) {
+    case SavedCursor::Kind::kLost:
+      draw_front(cut);
+      return;
+    case SavedCursor::Kind::kKnown:
+      backlog.saved_from_prefix = false;
+      std::vector<char>().swap(backlog.prefix);
+      break;
+    case SavedCursor::Kind::kHeld:
+      break;  // the prefix held for the clear before stays
+    case SavedCursor::Kind::kPrefix:
+      backlog.prefix.assign(bytes.begin() + static_cast<ptrdiff_t>(found.saved.from),
+                            bytes.begin() + static_cast<ptrdiff_t>(found.saved.to));
+      backlog.prefix_start = found.saved.start;
+      backlog.saved_from_prefix = true;
+      break;
+  }
   bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
   backlog.restarts.clear();  // all before the piece that holds the clear
   backlog.cleared = true;
-  backlog.at_clear = at_clear;
+  backlog.at_clear = found.at_clear;
+  backlog.reader.forgot(cut);
 }
 
 }  // namespace
@@ -204,14 +244,14 @@ bool keep_for_unseen_screen(const char* text, size_t length) {
   const size_t at = bytes.size();
   bytes.insert(bytes.end(), text, text + length);
   screen_behind = true;
-  const KeptReader::Found found = backlog.reader.read(reinterpret_cast<const uint8_t*>(text), length);
+  const KeptReader::Found found = backlog.reader.read(reinterpret_cast<const uint8_t*>(text), length, at);
   if (backlog.reader.lost()) {
     // Drawn at once, from the kept output drawn first.
     bytes.resize(at);
     draw_kept_output();
     return false;
   }
-  if (found.clear) forget_before_clear(at + found.after_clear, found.at_clear);
+  if (found.clear) forget_before_clear(found);
   if (found.attribute_set) kx_control.current_attribute = backlog.reader.now().attribute;
   // An attached console hears that the page changed; the page it sends
   // when one is due reads it through the catch-up.
@@ -244,5 +284,7 @@ void kestrix::discard_kept_output() {
   emulator::backlog.bytes.clear();
   emulator::backlog.restarts.clear();
   emulator::backlog.cleared = false;
+  emulator::backlog.saved_from_prefix = false;
+  std::vector<char>().swap(emulator::backlog.prefix);
   emulator::release_memory_when_drawn();
 }

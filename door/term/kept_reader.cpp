@@ -79,7 +79,9 @@ constexpr host::AnsiAvatarTokenizer::Callbacks KeptReader::kCallbacks = {
 void KeptReader::start(const Carried& carried) {
   tokenizer_ = {};
   now_ = carried;
-  saved_known_ = true;
+  saved_ = {};
+  last_save_end_ = 0;
+  anchor_valid_ = false;
   lost_ = false;
   token_ = Token::kNone;
 }
@@ -94,11 +96,57 @@ void KeptReader::restart() {
   start(carried);
 }
 
-KeptReader::Found KeptReader::read(const uint8_t* bytes, size_t length) {
+KeptReader::Found KeptReader::read(const uint8_t* bytes, size_t length, size_t offset) {
   base_ = bytes;
+  offset_ = offset;
   found_ = {};
   tokenizer_.feed<kCallbacks>(bytes, length, this);
   return found_;
+}
+
+void KeptReader::forgot(size_t cut) {
+  if (saved_.kind == SavedCursor::Kind::kPrefix) {
+    if (saved_.from < cut) {
+      saved_.kind = SavedCursor::Kind::kHeld;  // the prefix the clear named
+    } else {
+      saved_.from -= cut;
+      saved_.to -= cut;
+    }
+  }
+  anchor_ = anchor_ > cut ? anchor_ - cut : 0;
+  last_save_end_ = last_save_end_ > cut ? last_save_end_ - cut : 0;
+}
+
+void KeptReader::drew(size_t cut, const Carried& real) {
+  bool now_real = false;
+  switch (saved_.kind) {
+    case SavedCursor::Kind::kKnown:
+      break;
+    case SavedCursor::Kind::kHeld:  // drawn with the clear it belongs to
+      now_real = true;
+      break;
+    case SavedCursor::Kind::kPrefix:
+      if (saved_.to <= cut) {
+        now_real = true;
+      } else if (saved_.from < cut) {
+        saved_.kind = SavedCursor::Kind::kLost;
+      } else {
+        saved_.from -= cut;
+        saved_.to -= cut;
+      }
+      break;
+    case SavedCursor::Kind::kLost:
+      now_real = last_save_end_ <= cut;
+      break;
+  }
+  if (now_real) {
+    saved_.kind = SavedCursor::Kind::kKnown;
+    now_.saved_column = real.saved_column;
+    now_.saved_row = real.saved_row;
+  }
+  if (anchor_ < cut) anchor_valid_ = false;
+  anchor_ = anchor_ > cut ? anchor_ - cut : 0;
+  last_save_end_ = last_save_end_ > cut ? last_save_end_ - cut : 0;
 }
 
 size_t KeptReader::on_text(void* reader, const uint8_t* bytes, size_t length) {
@@ -108,7 +156,7 @@ size_t KeptReader::on_text(void* reader, const uint8_t* bytes, size_t length) {
     if (bytes[0] == host::kFormFeed) {
       self->now_.insert_mode = false;
       self->set_attribute(self->now_.clear_attribute);
-      self->cleared(static_cast<size_t>(bytes + 1 - self->base_));
+      self->cleared(self->offset_ + static_cast<size_t>(bytes + 1 - self->base_));
     }
     return 1;
   }
@@ -120,7 +168,7 @@ size_t KeptReader::on_text(void* reader, const uint8_t* bytes, size_t length) {
 void KeptReader::on_passed(void* reader, const uint8_t* bytes, size_t length) {
   auto* self = static_cast<KeptReader*>(reader);
   for (size_t i = 0; i < length; ++i) {
-    self->passed_byte(bytes[i], static_cast<size_t>(bytes + i + 1 - self->base_));
+    self->passed_byte(bytes[i], self->offset_ + static_cast<size_t>(bytes + i + 1 - self->base_));
   }
 }
 
@@ -172,7 +220,10 @@ void KeptReader::end_sequence(uint8_t final_byte, size_t after) {
       if (parameters.count > 0 && parameters.values[0] == 2) cleared(after);
       return;
     case 's':
-      saved_known_ = false;
+      cursor_saved(after);
+      return;
+    case 'u':
+      cursor_restored();
       return;
     default:
       return;
@@ -215,10 +266,32 @@ void KeptReader::set_attribute(uint8_t attribute) {
 }
 
 void KeptReader::cleared(size_t after) {
-  if (!saved_known_ || lost_) return;
   found_.clear = true;
   found_.after_clear = after;
   found_.at_clear = now_;
+  found_.saved = saved_;
+  anchor_valid_ = true;
+  anchor_ = after;
+  anchor_state_ = now_;
+  anchor_saved_known_ = saved_.kind == SavedCursor::Kind::kKnown;
+  saved_since_anchor_ = false;
+  restored_from_before_ = false;
+}
+
+// The cursor's place now is known from the bytes since the last clear,
+// unless one of them restored a saved cursor that only older bytes tell.
+void KeptReader::cursor_saved(size_t after) {
+  last_save_end_ = after;
+  saved_since_anchor_ = true;
+  if (anchor_valid_ && !restored_from_before_) {
+    saved_ = {SavedCursor::Kind::kPrefix, anchor_, after, anchor_state_};
+  } else {
+    saved_ = {SavedCursor::Kind::kLost, 0, 0, {}};
+  }
+}
+
+void KeptReader::cursor_restored() {
+  if (!saved_since_anchor_ && !anchor_saved_known_) restored_from_before_ = true;
 }
 
 }  // namespace kestrix::emulator

@@ -12,14 +12,21 @@
 // The same reading tells the attribute the kept output leaves, which the
 // control block's current_attribute must show at once.
 //
-// Exact or nothing:
-//   - The saved cursor is where the cursor stood at ESC [ s, which only
-//     drawing tells: after one, clears note nothing until the emulator
-//     restarts or the reader starts again on drawn output.
-//   - A sequence the emulator reads otherwise than the tokenizer (a
-//     parameter longer than three characters, more than ten of them, a
-//     byte other than digits, ";" and "?" before the final) loses the
-//     reader: lost() is then true, and the kept output is to be drawn.
+// The saved cursor is where the cursor stood at ESC [ s, which only drawing
+// tells. When the last ESC [ s came after a clear (and no ESC [ u between
+// them needs an older saved cursor), the bytes from that clear to it tell
+// it: the reader names them as the clear's prefix, for the unseen screen
+// to keep and draw, unseen, before it draws the clear. Otherwise the saved
+// cursor is lost to the reader until the output is drawn up to its ESC [ s.
+//
+// A sequence the emulator reads otherwise than the tokenizer (a parameter
+// longer than three characters, more than ten of them, a byte other than
+// digits, ";" and "?" before the final) loses the reader altogether:
+// lost() is then true, and the kept output is to be drawn.
+//
+// Offsets are the bytes' places in the kept output, which the unseen
+// screen gives with each read and corrects when it forgets or draws a
+// front part.
 #pragma once
 
 #include <cstddef>
@@ -38,34 +45,55 @@ struct Carried {
   uint8_t saved_column, saved_row;
 };
 
+// Where the saved cursor at a point of the kept output comes from.
+struct SavedCursor {
+  enum class Kind : uint8_t {
+    kKnown,   // the carried state holds it
+    kHeld,    // the prefix the unseen screen holds tells it
+    kPrefix,  // the kept bytes [from, to), drawn from `start` (a clear), tell it
+    kLost,    // only drawing up to the last ESC [ s tells it
+  };
+  Kind kind;
+  size_t from, to;
+  Carried start;
+};
+
 class KeptReader {
  public:
   // What one read() found.
   struct Found {
-    bool clear;           // a clear whose state is known...
-    size_t after_clear;   // ...ending before this offset in the bytes read...
-    Carried at_clear;     // ...and the state it left
-    bool attribute_set;   // the bytes set the attribute (now().attribute)
+    bool clear;          // a full clear...
+    size_t after_clear;  // ...ending before this offset...
+    Carried at_clear;    // ...the state it left...
+    SavedCursor saved;   // ...and where its saved cursor comes from
+    bool attribute_set;  // the bytes set the attribute (now().attribute)
   };
 
-  // Reads on from plain text in this state, the saved cursor known.
+  // Reads on from plain text in this state (the real one), at offset 0.
   void start(const Carried& carried);
   // The emulator's restart between two pieces: its initial state, the
   // screen's attribute as it was.
   void restart();
-  // The next `length` kept bytes, following the ones before.
-  Found read(const uint8_t* bytes, size_t length);
+  // The next `length` kept bytes, at `offset` in the kept output.
+  Found read(const uint8_t* bytes, size_t length, size_t offset);
+  // The unseen screen forgot the kept output before `cut` for a clear the
+  // last read found, holding its prefix when it named one.
+  void forgot(size_t cut);
+  // The unseen screen drew the kept output before `cut`; `real` is the
+  // emulator's state there.
+  void drew(size_t cut, const Carried& real);
 
   bool lost() const { return lost_; }
-  // The state after everything read.
+  // The state after everything read (the saved cursor as saved() says).
   const Carried& now() const { return now_; }
+  const SavedCursor& saved() const { return saved_; }
 
  private:
   // Where the token that `passed` bytes belong to stands.
   enum class Token : uint8_t { kNone, kEscape, kSequence, kCommand };
-  // The longest parameter text the emulator reads whole: ten parameters of
-  // three characters and the nine semicolons between them.
-  static constexpr size_t kParameterTextMax = 39;
+  // The longest parameter text the emulator reads whole: eleven parameter
+  // texts of three characters and the ten semicolons between them.
+  static constexpr size_t kParameterTextMax = 43;
 
   static size_t on_text(void* reader, const uint8_t* bytes, size_t length);
   static void on_passed(void* reader, const uint8_t* bytes, size_t length);
@@ -78,16 +106,28 @@ class KeptReader {
   void end_sequence(uint8_t final_byte, size_t after);
   void set_attribute(uint8_t attribute);
   void cleared(size_t after);
+  void cursor_saved(size_t after);
+  void cursor_restored();
 
   host::AnsiAvatarTokenizer tokenizer_;
   Carried now_{};
-  bool saved_known_ = true;
+  SavedCursor saved_{};
+  size_t last_save_end_ = 0;  // after the last ESC [ s
+  // The last clear, where a prefix may start: valid while the cursor is
+  // known to have gone home there.
+  bool anchor_valid_ = false;
+  size_t anchor_ = 0;
+  Carried anchor_state_{};
+  bool anchor_saved_known_ = false;  // anchor_state_ holds the saved cursor
+  bool saved_since_anchor_ = false;
+  bool restored_from_before_ = false;  // an ESC [ u since the anchor needed it
   bool lost_ = false;
   Token token_ = Token::kNone;
   char parameters_[kParameterTextMax];
   size_t parameters_length_ = 0;
-  // The read in progress.
+  // The read in progress: where its bytes start, and their offset.
   const uint8_t* base_ = nullptr;
+  size_t offset_ = 0;
   Found found_{};
 };
 

@@ -244,6 +244,19 @@ TEST(UnseenScreen, KeptFromTheLastFullClear) {
       {"a saved cursor known again once drawn",
        {draw(esc + "[9;9H" + esc + "[s" + busy_screen(5)), act(Step::kLook), draw(busy_screen(20) + esc + "[2J"),
         kept_at_most(0), draw(esc + "[u@"), act(Step::kLook)}},
+      {"a cursor saved after a clear is drawn for from there, unseen",
+       {act(Step::kRestart), draw(esc + "[2J" + busy_screen(3) + esc + "[7;12H" + esc + "[s" + busy_screen(30)),
+        draw(esc + "[2J" + busy_screen(30)), kept_at_most(2000), draw("\x0c" "x"), kept_at_most(1),
+        act(Step::kLook), draw(esc + "[u" "restored")}},
+      {"the saved cursor through clears, saves and restores",
+       {act(Step::kRestart), draw(esc + "[2J" + esc + "[3;4H" + esc + "[s" + esc + "[u" "a" + esc + "[2J"),
+        draw(esc + "[u" "b" + esc + "[9;9H" + esc + "[s" + busy_screen(4) + esc + "[2J" "c" + esc + "[2J"),
+        kept_at_most(1), draw(esc + "[u" "d" + esc + "[s" "e" + esc + "[u" + esc + "[2J"), act(Step::kLook),
+        draw(esc + "[u" "f")}},
+      {"a cursor saved before any clear, restored after clears",
+       {act(Step::kRestart), draw(esc + "[4;4H" + esc + "[s" + esc + "[2J" + busy_screen(3)),
+        draw(esc + "[2J" + esc + "[u" + "g" + esc + "[s" + busy_screen(3) + esc + "[2J" "h"), act(Step::kPeek),
+        draw(esc + "[u" "i" + esc + "[2J" + esc + "[u" "j"), act(Step::kLook)}},
       {"bytes that only look like a clear",
        {draw(busy_screen(5) + "\x16\x01\x0c" "a\x16\x0d\x1e\x0c\x02\x02" "b" + esc + "[\x0c" "c" + esc + "\x0c" "d"),
         draw(esc + "[1;2J" "e" + esc + "[?2J" "f" + esc + "[J" "g\x19\x0c\x03" "h"), act(Step::kPeek), act(Step::kLook)}},
@@ -270,6 +283,41 @@ TEST(UnseenScreen, KeptFromTheLastFullClear) {
         draw(busy_screen(2000) + "\x0c" "end"), kept_at_most(3), act(Step::kAttach), draw(" seen")}},
   };
   for (const auto& c : cases) expect_same_both_ways(c.actions, c.name);
+}
+
+// Streams made of the bytes the read ahead must get right (clears,
+// saves and restores, colours, AVATAR commands and their operands, odd
+// sequences), cut into pieces, with restarts, looks and peeks between:
+// kept and drawn at once they leave the same screen.
+TEST(UnseenScreen, GeneratedStreamsLookTheSameKeptAndDrawnAtOnce) {
+  static const char* const kTokens[] = {
+      "\x1b[2J", "\x0c", "\x1b[s", "\x1b[u", "\x1b[1;31m", "\x1b[7m", "\x1b[0m", "\x1b[44m", "\x1b[5;20H", "\x1b[H",
+      "\x1b[3A", "\x1b[K", "\x1b[?9h", "\x1b[02J", "\x1b[2", "J", "\x1b[", "\x1b", "[", "2", ";", "?", "m",
+      "\x16\x01\x1e", "\x16\x02", "\x16\x09", "\x16\x08\x03\x07", "\x16\x0c\x4f\x02\x05", "\x19*\x05", "\x16\x19\x02ab\x03",
+      "\x16", "\x19", "text ", "more text", "\r\n", "\r", "\n", "\x07", "\x08", "\x1b[1234m", "\x1b[=2J", "\x1b[ m",
+      "0", "\x1b[2;5J"};
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int stream = 0; stream < 60; ++stream) {
+    std::vector<Action> actions = {act(Step::kRestart)};
+    std::string piece;
+    for (int token = 0; token < 400; ++token) {
+      piece += kTokens[next(sizeof kTokens / sizeof kTokens[0])];
+      const uint32_t cut = next(40);
+      if (cut < 6) {
+        actions.push_back(draw(piece));
+        piece.clear();
+      }
+      if (cut == 0) actions.push_back(act(Step::kRestart));
+      if (cut == 1) actions.push_back(act(Step::kPeek));
+      if (cut == 2 && next(4) == 0) actions.push_back(act(Step::kLook));
+    }
+    actions.push_back(draw(piece + "end"));
+    expect_same_both_ways(actions, "generated stream " + std::to_string(stream));
+  }
 }
 
 // The art files, a line at a time as a display file sends them, with a
