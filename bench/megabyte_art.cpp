@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace bench_art {
 namespace {
@@ -43,19 +45,49 @@ class OwnDirectory {
   std::string path_;
 };
 
+std::string art_pieces() {
+  return art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") + art_without_sauce("wwiv/gfiles/lpsearch.ans") +
+         art_without_sauce("enigma/general/WELCOME1.ANS");
+}
+
+const OwnDirectory& own_directory() {
+  static const OwnDirectory directory;
+  return directory;
+}
+
+std::string without(std::string text, const std::string& cut) {
+  for (size_t at; (at = text.find(cut)) != std::string::npos;) text.erase(at, cut.size());
+  return text;
+}
+
 }  // namespace
+
+const std::string& art_file(size_t megabytes, bool clears, size_t* size) {
+  static std::map<std::pair<size_t, bool>, std::pair<std::string, size_t>> made;
+  auto [entry, added] = made.try_emplace({megabytes, clears});
+  if (added) {
+    std::string pieces = art_pieces();
+    if (!clears) pieces = without(without(pieces, "\x1b[2J"), "\x0c");
+    std::string content;
+    while (!pieces.empty() && content.size() < (megabytes << 20)) content += pieces;
+    if (!content.empty() && !own_directory().path().empty()) {
+      const std::string path = own_directory().path() + "/ART" + std::to_string(megabytes) + (clears ? "C" : "N") + ".ANS";
+      std::ofstream(path, std::ios::binary) << content;
+      entry->second = {path, content.size()};
+    }
+  }
+  *size = entry->second.second;
+  return entry->second.first;
+}
 
 const std::string& megabyte_art_file(size_t* size, size_t* sent) {
   static size_t bytes = 0;
   static size_t bytes_sent = 0;
   static const std::string name = [] {
-    const std::string pieces = art_without_sauce("enigma/luciano_blocktronics/MATRIX.ANS") +
-                               art_without_sauce("wwiv/gfiles/lpsearch.ans") +
-                               art_without_sauce("enigma/general/WELCOME1.ANS");
+    const std::string pieces = art_pieces();
     std::string content;
     while (!pieces.empty() && content.size() < (1u << 20)) content += pieces;
-    static const OwnDirectory directory;
-    const std::string path = directory.path() + "/MEGABYTE.ANS";
+    const std::string path = own_directory().path() + "/MEGABYTE.ANS";
     std::ofstream(path, std::ios::binary) << content;
     bytes = content.size();
     bytes_sent = bytes;

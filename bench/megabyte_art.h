@@ -14,4 +14,10 @@ namespace bench_art {
 // which the door mends in ANSI files.
 const std::string& megabyte_art_file(size_t* size, size_t* sent = nullptr);
 
+// The same art repeated to `megabytes` MiB, once per process and size; with
+// `clears` false its full clears (ESC [ 2 J, form feeds) are left out, so
+// that nothing in it hides what came before. Empty when the art is
+// missing.
+const std::string& art_file(size_t megabytes, bool clears, size_t* size);
+
 }  // namespace bench_art

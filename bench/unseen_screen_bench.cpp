@@ -1,10 +1,10 @@
 // The unseen local screen: the 1 MB display of display_bench.cpp in a
 // local session whose console nobody sees, so that the emulator keeps the
-// file and draws it as kx_show_file returns, against the same display on a
-// seen console (drawn line by line), and the same display followed by a
-// prompt, to show where the drawing is paid for; and the drawing of the
-// kept megabyte on its own, which is what the unseen display pays as it
-// returns, after the caller has its bytes.
+// file from its last full clear on and draws nothing, against the same
+// display on a seen console (drawn line by line), and the same display
+// followed by a prompt; and the drawing of a full backlog (the display
+// without its clears, up to the kept limit), the longest a reader of the
+// unseen screen waits for its look.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,12 +15,12 @@
 #include "bench/megabyte_art.h"
 #include "door/base/upward.h"
 #include "door/term/emulator.h"
+#include "door/term/emulator_internal.h"
 #include "kestrix/kestrix.h"
 #include "tests/harness/fake_session.h"
 
 namespace {
 
-constexpr size_t kKeptBytes = 1000000;
 
 void show(benchmark::State& state, bool seen, bool prompt) {
   harness::LocalSession session(nullptr, harness::Quiet::kYes);
@@ -40,15 +40,15 @@ void show(benchmark::State& state, bool seen, bool prompt) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
-// The file's lines up to a million bytes, just under the limit, kept as a
+// The display's lines without its clears up to the kept limit, kept as a
 // display keeps them; only the catch-up is timed.
-void BM_CatchUpMegabyte(benchmark::State& state) {
+void BM_CatchUpFullBacklog(benchmark::State& state) {
   harness::LocalSession session(nullptr, harness::Quiet::kYes);
   session.fake.console.seen = false;
   size_t size = 0;
-  std::ifstream in(bench_art::megabyte_art_file(&size), std::ios::binary);
+  std::ifstream in(bench_art::art_file(1, false, &size), std::ios::binary);
   std::string file(std::istreambuf_iterator<char>(in), {});
-  file.resize(std::min(file.size(), file.rfind('\n', kKeptBytes) + 1));
+  file.resize(std::min(file.size(), file.rfind('\n', kestrix::emulator::kKeptLimit) + 1));
   size = file.size();
   if (size == 0 || file.empty()) {
     state.SkipWithError("the art files were not found");
@@ -66,8 +66,8 @@ void BM_CatchUpMegabyte(benchmark::State& state) {
       from = end;
     }
     state.ResumeTiming();
-    if (!kestrix::screen_behind) {
-      state.SkipWithError("nothing was kept");  // timing nothing would run for ever
+    if (kestrix::emulator::kept_output_size() + 256 < size) {
+      state.SkipWithError("the backlog was not kept whole");  // timing less would mislead
       break;
     }
     kestrix::draw_kept_output();
@@ -82,7 +82,7 @@ void BM_ShowMegabyteThenPromptUnseen(benchmark::State& state) { show(state, fals
 
 }  // namespace
 
-BENCHMARK(BM_CatchUpMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatchUpFullBacklog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowMegabyteSeen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowMegabyteUnseen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowMegabyteThenPromptSeen)->Unit(benchmark::kMillisecond);

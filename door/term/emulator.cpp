@@ -46,30 +46,6 @@ namespace {
 // A block given to kx_write_block must fit its signed 16-bit length.
 constexpr size_t kLargestBlock = 0x7FFF;
 
-// The emulator's dialect: short parameters, no RIP lines, and, while files
-// are not sent raw, the information codes as commands of one operand that
-// the caller never sees.
-constexpr host::DialectCommand kInformationCodes[] = {
-    {host::kCtrlF, 1, true},
-    {host::kCtrlK, 1, true},
-};
-constexpr host::DialectChoices kRawChoices = {
-    .short_parameter_markers = "?",
-    .longest_parameter = 3,
-    .most_parameters = 10,
-    .rip_lines = false,
-};
-constexpr host::DialectChoices kCodesChoices = {
-    .commands = kInformationCodes,
-    .command_count = std::size(kInformationCodes),
-    .short_parameter_markers = "?",
-    .longest_parameter = 3,
-    .most_parameters = 10,
-    .rip_lines = false,
-};
-constexpr host::Dialect kRawDialect = host::make_dialect(kRawChoices);
-constexpr host::Dialect kCodesDialect = host::make_dialect(kCodesChoices);
-
 // The bytes of text drawn as they are, so a run of them can be drawn in one
 // go: everything but NUL (the end of the text), the clear-screen control,
 // the bytes that begin tokens and, with the codes on, Ctrl-A.

@@ -9,7 +9,7 @@
 // sequences in a display file, then costs no call of its own. The unseen
 // screen's read ahead (kept_reader.cpp) applies colours by the same table.
 //
-// Offers: kActedOnFinals, act_on_sequence.
+// Offers: kActedOnFinals, parameters_of, act_on_sequence.
 #pragma once
 
 #include <array>
@@ -196,19 +196,25 @@ constexpr std::array<bool, 256> make_acted_on_finals() {
 // The finals of the sequences acted on; every other is read and ignored.
 inline constexpr std::array<bool, 256> kActedOnFinals = ansi::make_acted_on_finals();
 
-// A control sequence with one of those finals.
-inline void act_on_sequence(const host::ControlSequence& sequence) {
+// A sequence's parameters as the emulator reads them: a "?" counts as no
+// digit, but "?9" has a meaning of its own (the values go to `marked`).
+inline ansi::Parameters parameters_of(const host::ControlSequence& sequence,
+                                      int (&marked)[host::ControlSequence::kKept]) {
   ansi::Parameters p{sequence.parameters, sequence.count};
-  int marked[host::ControlSequence::kKept];
   if (sequence.private_marker) {
-    // A "?" counts as no digit, but "?9" has a meaning of its own.
     for (int i = 0; i < p.count; ++i) {
       const bool query_nine = p.values[i] == 0 && std::strcmp(sequence.texts[i], "?9") == 0;
       marked[i] = query_nine ? kQueryNineParameter : p.values[i];
     }
     p.values = marked;
   }
-  ansi::final_byte(sequence.final_byte, p);
+  return p;
+}
+
+// A control sequence with one of those finals.
+inline void act_on_sequence(const host::ControlSequence& sequence) {
+  int marked[host::ControlSequence::kKept];
+  ansi::final_byte(sequence.final_byte, parameters_of(sequence, marked));
 }
 
 }  // namespace kestrix::emulator

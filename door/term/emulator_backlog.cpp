@@ -34,13 +34,14 @@
 // cannot change the screen any more except through the state the clear
 // leaves alone, which the read ahead gives; so the kept output starts at
 // the last clear, and its drawing starts by setting that state and
-// clearing the window. Where the read ahead cannot tell the state (a saved
-// cursor, a sequence the emulator reads its own way) nothing is forgotten,
-// or everything kept is drawn: the screen is always what eager drawing
-// leaves, byte for byte.
+// clearing the window. A saved cursor there comes from a prefix kept with
+// the clear (the bytes from an earlier clear to the ESC [ s, drawn first),
+// and where the read ahead cannot tell it the output is drawn up to the
+// clear instead: the screen is always what eager drawing leaves, byte for
+// byte.
 //
 // Bounded: at most kKeptLimit bytes and kMostRestarts restarts are kept,
-// grown as used. A piece that would pass the byte limit has the oldest
+// and a saved cursor's prefix of at most as many. A piece that would pass the byte limit has the oldest
 // kept output drawn first, a quarter of the limit at least; one that would
 // pass the restarts has it all drawn; one larger than the limit is drawn
 // at once. So output without clears is drawn on the way, a quarter of the
@@ -67,7 +68,7 @@ namespace {
 constexpr size_t kLeastDrawnForRoom = kKeptLimit / 4;
 constexpr size_t kMostRestarts = 1024;
 // Kept memory past this is given back once everything is drawn.
-constexpr size_t kMemoryKeptWhenDrawn = 64 << 10;
+constexpr size_t kMemoryKeptWhenDrawn = 16 << 10;
 
 struct Backlog {
   // The kept text; a restart is a NUL at the offset in `restarts`, which
@@ -188,16 +189,15 @@ void draw_front(size_t cut) {
   release_memory_when_drawn();
 }
 
-// Room for `length` more bytes within the limit, growing the memory as
-// it is used rather than all at once.
+// Room for `length` more bytes within the limit. The memory is reserved
+// once, for the limit and the NUL drawing puts after it; only the part
+// used is ever touched.
 void make_room(size_t length) {
   const size_t kept = backlog.bytes.size();
   if (screen_behind && kept + length > kKeptLimit) {
     draw_front(std::min(kept, std::max(kept + length - kKeptLimit, kLeastDrawnForRoom)));
   }
-  std::vector<char>& bytes = backlog.bytes;
-  const size_t needed = bytes.size() + length + 1;  // and the NUL drawing puts after it
-  if (bytes.capacity() < needed) bytes.reserve(std::min(std::max(needed, bytes.capacity() * 2), kKeptLimit + 1));
+  if (backlog.bytes.capacity() < kKeptLimit + 1) backlog.bytes.reserve(kKeptLimit + 1);
 }
 
 // Forgets the kept output before the clear that `found` names, or draws
@@ -245,12 +245,6 @@ bool keep_for_unseen_screen(const char* text, size_t length) {
   bytes.insert(bytes.end(), text, text + length);
   screen_behind = true;
   const KeptReader::Found found = backlog.reader.read(reinterpret_cast<const uint8_t*>(text), length, at);
-  if (backlog.reader.lost()) {
-    // Drawn at once, from the kept output drawn first.
-    bytes.resize(at);
-    draw_kept_output();
-    return false;
-  }
   if (found.clear) forget_before_clear(found);
   if (found.attribute_set) kx_control.current_attribute = backlog.reader.now().attribute;
   // An attached console hears that the page changed; the page it sends

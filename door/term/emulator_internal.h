@@ -20,10 +20,36 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "host/ansi_avatar_tokenizer.h"
 
 namespace kestrix::emulator {
+
+// The emulator's dialect: short parameters, no RIP lines, and, while files
+// are not sent raw, the information codes as commands of one operand that
+// the caller never sees. The unseen screen's read ahead reads kept output
+// (sent raw) in it as well.
+inline constexpr host::DialectCommand kInformationCodeCommands[] = {
+    {host::kCtrlF, 1, true},
+    {host::kCtrlK, 1, true},
+};
+inline constexpr host::DialectChoices kRawChoices = {
+    .short_parameter_markers = "?",
+    .longest_parameter = 3,
+    .most_parameters = 10,
+    .rip_lines = false,
+};
+inline constexpr host::DialectChoices kCodesChoices = {
+    .commands = kInformationCodeCommands,
+    .command_count = std::size(kInformationCodeCommands),
+    .short_parameter_markers = "?",
+    .longest_parameter = 3,
+    .most_parameters = 10,
+    .rip_lines = false,
+};
+inline constexpr host::Dialect kRawDialect = host::make_dialect(kRawChoices);
+inline constexpr host::Dialect kCodesDialect = host::make_dialect(kCodesChoices);
 
 constexpr int kEmptyParameter = -1;
 constexpr int kQueryNineParameter = -2;  // the text "?9"
@@ -62,7 +88,7 @@ void emulate(const char* text, size_t length, bool forward_flag);
 
 // The most output kept for the unseen screen since its last full clear;
 // more is drawn on the way (emulator_backlog.cpp).
-constexpr size_t kKeptLimit = size_t{256} << 10;
+constexpr size_t kKeptLimit = size_t{128} << 10;
 
 // Keeps `length` bytes (text[length] a NUL) that are drawn without
 // forwarding, while nobody sees the screen; false when they are to be

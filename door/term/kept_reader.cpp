@@ -1,11 +1,12 @@
-// Reading kept output ahead of drawing it (kept_reader.h): the tokenizer
-// cuts the bytes, and the handlers below do to the carried state what the
-// emulator's handlers (emulator_ansi.h, emulator_avatar.cpp) do to the
-// real one, and nothing else.
+// Reading kept output ahead of drawing it (kept_reader.h): a tokenizer in
+// the emulator's dialect cuts the bytes, and the handlers below do to the
+// carried state what the emulator's handlers (emulator.cpp, emulator_ansi.h,
+// emulator_avatar.cpp) do to the real one, and nothing else.
 
 #include "door/term/kept_reader.h"
 
 #include <array>
+#include <cstring>
 
 #include "door/term/emulator_ansi.h"
 #include "door/term/emulator_internal.h"
@@ -15,65 +16,36 @@ namespace kestrix::emulator {
 namespace {
 
 constexpr uint8_t kBlinkBit = 0x80;
-constexpr uint8_t kParameterChars = 3;  // the emulator's longest parameter
-constexpr uint8_t kParameterMax = 10;   // and the most of them
 
-// No sequence reaches the sequence callback: the reader reads each one's
-// bytes itself, as the emulator reads them.
-constexpr std::array<bool, 256> kNoneActedOn{};
-
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// A parameter's value as the emulator works it out: -1 when empty, -2 for
-// "?9", else the leading digits.
-int16_t parameter_value(const char* text, size_t length) {
-  if (length == 0) return kEmptyParameter;
-  if (length == 2 && text[0] == '?' && text[1] == '9') return kQueryNineParameter;
-  int16_t value = 0;
-  for (size_t i = 0; i < length && digit(text[i]); ++i) value = static_cast<int16_t>(value * 10 + (text[i] - '0'));
-  return value;
+// The sequences that change what a clear carries or clear themselves.
+constexpr std::array<bool, 256> make_read_finals() {
+  std::array<bool, 256> finals{};
+  for (const char final : {'m', 'J', 's', 'u'}) finals[static_cast<uint8_t>(final)] = true;
+  return finals;
 }
+constexpr std::array<bool, 256> kReadFinals = make_read_finals();
 
-struct Parameters {
-  int16_t values[kParameterMax];
-  uint8_t count;
-};
-
-// The parameter text between "[" and the final as the emulator reads it;
-// false where it reads it otherwise than the tokenizer (which takes every
-// byte from 0x20 to 0x3F as part of the sequence).
-bool read_parameters(const char* text, size_t length, Parameters* out) {
-  out->count = 0;
-  size_t field = 0;
-  for (size_t i = 0; i <= length; ++i) {
-    const bool end = i == length;
-    if (!end && text[i] != ';') {
-      if (!digit(text[i]) && text[i] != '?') return false;
-      if (i - field >= kParameterChars) return false;  // the emulator drops it
-      continue;
-    }
-    const size_t field_length = i - field;
-    if (!end) {
-      if (out->count >= kParameterMax) return false;  // dropped as well
-      out->values[out->count++] = parameter_value(text + field, field_length);
-    } else if (field_length > 0 && out->count < kParameterMax) {
-      out->values[out->count++] = parameter_value(text + field, field_length);
-    }
-    field = i + 1;
-  }
-  return true;
+// The bytes a text run stops at: the dialect's, and the form feed, which
+// the run goes on past.
+constexpr std::array<bool, 256> make_text_marks() {
+  std::array<bool, 256> marks{};
+  for (int byte = 0; byte < 256; ++byte) marks[byte] = kRawDialect.ends_text(static_cast<uint8_t>(byte));
+  marks[host::kFormFeed] = true;
+  return marks;
 }
+constexpr std::array<bool, 256> kTextMarks = make_text_marks();
 
 }  // namespace
 
 constexpr host::AnsiAvatarTokenizer::Callbacks KeptReader::kCallbacks = {
-    .dialect = &host::kStandardDialect,
+    .dialect = &kRawDialect,
     .text = &KeptReader::on_text,
     .passed = &KeptReader::on_passed,
     .sequence = &KeptReader::on_sequence,
-    .acted_on = &kNoneActedOn,
+    .acted_on = &kReadFinals,
     .avatar = &KeptReader::on_avatar,
     .rip_line_end = &KeptReader::on_rip_line_end,
+    .text_may_nest = false,
 };
 
 void KeptReader::start(const Carried& carried) {
@@ -82,8 +54,6 @@ void KeptReader::start(const Carried& carried) {
   saved_ = {};
   last_save_end_ = 0;
   anchor_valid_ = false;
-  lost_ = false;
-  token_ = Token::kNone;
 }
 
 void KeptReader::restart() {
@@ -96,7 +66,8 @@ void KeptReader::restart() {
   start(carried);
 }
 
-KeptReader::Found KeptReader::read(const uint8_t* bytes, size_t length, size_t offset) {
+// Flattened: the tokenizer and the handlers become one loop.
+[[gnu::flatten]] KeptReader::Found KeptReader::read(const uint8_t* bytes, size_t length, size_t offset) {
   base_ = bytes;
   offset_ = offset;
   found_ = {};
@@ -149,90 +120,60 @@ void KeptReader::drew(size_t cut, const Carried& real) {
   last_save_end_ = last_save_end_ > cut ? last_save_end_ - cut : 0;
 }
 
+// Text is drawn as it is but for the form feed, which clears; of several
+// in a run only the last counts.
 size_t KeptReader::on_text(void* reader, const uint8_t* bytes, size_t length) {
-  const host::Dialect& dialect = host::kStandardDialect;
-  if (dialect.ends_text(bytes[0])) {
-    auto* self = static_cast<KeptReader*>(reader);
-    if (bytes[0] == host::kFormFeed) {
-      self->now_.insert_mode = false;
-      self->set_attribute(self->now_.clear_attribute);
-      self->cleared(self->offset_ + static_cast<size_t>(bytes + 1 - self->base_));
-    }
-    return 1;
-  }
+  const uint8_t* form_feed = bytes[0] == host::kFormFeed ? bytes : nullptr;  // the first byte is taken anyway
   size_t taken = 1;
-  while (taken < length && !dialect.ends_text(bytes[taken])) ++taken;
+  for (; taken < length; ++taken) {
+    if (!kTextMarks[bytes[taken]]) continue;
+    if (bytes[taken] != host::kFormFeed) break;  // a byte that begins a token
+    form_feed = bytes + taken;
+  }
+  if (form_feed != nullptr) {
+    auto* self = static_cast<KeptReader*>(reader);
+    self->now_.insert_mode = false;
+    self->set_attribute(self->now_.clear_attribute);
+    self->cleared(self->offset_ + static_cast<size_t>(form_feed + 1 - self->base_));
+  }
   return taken;
 }
 
 void KeptReader::on_passed(void* reader, const uint8_t* bytes, size_t length) {
   auto* self = static_cast<KeptReader*>(reader);
-  for (size_t i = 0; i < length; ++i) {
-    self->passed_byte(bytes[i], self->offset_ + static_cast<size_t>(bytes + i + 1 - self->base_));
-  }
+  self->passed_end_ = self->offset_ + static_cast<size_t>(bytes + length - self->base_);
 }
 
-void KeptReader::on_sequence(void*, const host::ControlSequence&) {}
-void KeptReader::on_rip_line_end(void*) {}
-
-void KeptReader::passed_byte(uint8_t byte, size_t after) {
-  switch (token_) {
-    case Token::kNone:
-      if (byte == host::kEscape) token_ = Token::kEscape;
-      if (byte == host::kCtrlV || byte == host::kCtrlY) token_ = Token::kCommand;
-      return;
-    case Token::kEscape:
-      token_ = byte == '[' ? Token::kSequence : Token::kNone;
-      parameters_length_ = 0;
-      return;
-    case Token::kSequence:
-      if (byte >= 0x20 && byte <= 0x3F) {
-        if (parameters_length_ == sizeof parameters_) {
-          lost_ = true;
-        } else {
-          parameters_[parameters_length_++] = static_cast<char>(byte);
-        }
-        return;
-      }
-      token_ = Token::kNone;
-      end_sequence(byte, after);
-      return;
-    case Token::kCommand:
-      return;  // operands; the command comes whole to on_avatar
-  }
-}
-
-void KeptReader::end_sequence(uint8_t final_byte, size_t after) {
-  Parameters parameters;
-  if (lost_ || !read_parameters(parameters_, parameters_length_, &parameters)) {
-    lost_ = true;
-    return;
-  }
-  switch (final_byte) {
+void KeptReader::on_sequence(void* reader, const host::ControlSequence& sequence) {
+  auto* self = static_cast<KeptReader*>(reader);
+  int marked[host::ControlSequence::kKept];
+  const ansi::Parameters p = parameters_of(sequence, marked);
+  switch (sequence.final_byte) {
     case 'm': {
-      uint8_t attribute = now_.attribute;
+      uint8_t attribute = self->now_.attribute;
       bool applied = false;
-      for (uint8_t i = 0; i < parameters.count; ++i) applied |= ansi::apply_rendition(parameters.values[i], &attribute);
-      if (applied) set_attribute(attribute);
+      for (int i = 0; i < p.count; ++i) applied |= ansi::apply_rendition(p.values[i], &attribute);
+      if (applied) self->set_attribute(attribute);
       return;
     }
     case 'J':
-      if (parameters.count > 0 && parameters.values[0] == 2) cleared(after);
+      if (p.count > 0 && p.values[0] == 2) self->cleared(self->passed_end_);
       return;
     case 's':
-      cursor_saved(after);
+      self->cursor_saved(self->passed_end_);
       return;
     case 'u':
-      cursor_restored();
+      self->cursor_restored();
       return;
     default:
       return;
   }
 }
 
+void KeptReader::on_rip_line_end(void*) {}
+
 void KeptReader::on_avatar(void* reader, const host::AvatarCommand& command) {
   auto* self = static_cast<KeptReader*>(reader);
-  self->token_ = Token::kNone;
   Carried& now = self->now_;
   if (command.introducer == host::kCtrlY) {
     now.insert_mode = false;

@@ -5,12 +5,14 @@
 // A full clear (a form feed in text, ESC [ 2 J) blanks the window and
 // homes the cursor, so nothing drawn before it shows afterwards except
 // through the state a clear leaves alone: the screen's attribute and the
-// emulator's insert mode, clear-screen attribute and saved cursor. The reader follows that state through the host
-// tokenizer's tokens, acting on them as the emulator does, and notes the
-// last clear and the state there; the unseen screen (emulator_backlog.cpp)
-// then forgets what came before and starts its drawing from that state.
-// The same reading tells the attribute the kept output leaves, which the
-// control block's current_attribute must show at once.
+// emulator's insert mode, clear-screen attribute and saved cursor. The
+// reader feeds the kept bytes to a tokenizer of its own in the emulator's
+// dialect, so it gets the very tokens the emulator will act on, and does
+// to that state what the emulator's handlers do, drawing nothing; it notes
+// the last clear and the state there, and the unseen screen
+// (emulator_backlog.cpp) forgets what came before and starts its drawing
+// from that state. The same reading tells the attribute the kept output
+// leaves, which the control block's current_attribute must show at once.
 //
 // The saved cursor is where the cursor stood at ESC [ s, which only drawing
 // tells. When the last ESC [ s came after a clear (and no ESC [ u between
@@ -18,11 +20,6 @@
 // it: the reader names them as the clear's prefix, for the unseen screen
 // to keep and draw, unseen, before it draws the clear. Otherwise the saved
 // cursor is lost to the reader until the output is drawn up to its ESC [ s.
-//
-// A sequence the emulator reads otherwise than the tokenizer (a parameter
-// longer than three characters, more than ten of them, a byte other than
-// digits, ";" and "?" before the final) loses the reader altogether:
-// lost() is then true, and the kept output is to be drawn.
 //
 // Offsets are the bytes' places in the kept output, which the unseen
 // screen gives with each read and corrects when it forgets or draws a
@@ -83,18 +80,11 @@ class KeptReader {
   // emulator's state there.
   void drew(size_t cut, const Carried& real);
 
-  bool lost() const { return lost_; }
   // The state after everything read (the saved cursor as saved() says).
   const Carried& now() const { return now_; }
   const SavedCursor& saved() const { return saved_; }
 
  private:
-  // Where the token that `passed` bytes belong to stands.
-  enum class Token : uint8_t { kNone, kEscape, kSequence, kCommand };
-  // The longest parameter text the emulator reads whole: eleven parameter
-  // texts of three characters and the ten semicolons between them.
-  static constexpr size_t kParameterTextMax = 43;
-
   static size_t on_text(void* reader, const uint8_t* bytes, size_t length);
   static void on_passed(void* reader, const uint8_t* bytes, size_t length);
   static void on_sequence(void* reader, const host::ControlSequence& sequence);
@@ -102,8 +92,6 @@ class KeptReader {
   static void on_rip_line_end(void* reader);
   static const host::AnsiAvatarTokenizer::Callbacks kCallbacks;
 
-  void passed_byte(uint8_t byte, size_t after);
-  void end_sequence(uint8_t final_byte, size_t after);
   void set_attribute(uint8_t attribute);
   void cleared(size_t after);
   void cursor_saved(size_t after);
@@ -121,13 +109,11 @@ class KeptReader {
   bool anchor_saved_known_ = false;  // anchor_state_ holds the saved cursor
   bool saved_since_anchor_ = false;
   bool restored_from_before_ = false;  // an ESC [ u since the anchor needed it
-  bool lost_ = false;
-  Token token_ = Token::kNone;
-  char parameters_[kParameterTextMax];
-  size_t parameters_length_ = 0;
-  // The read in progress: where its bytes start, and their offset.
+  // The read in progress: where its bytes start, their offset, and the
+  // offset after the last bytes passed (a sequence's end).
   const uint8_t* base_ = nullptr;
   size_t offset_ = 0;
+  size_t passed_end_ = 0;
   Found found_{};
 };
 

@@ -215,8 +215,8 @@ TEST(UnseenScreen, TrickyStreamsLookTheSameKeptAndDrawnAtOnce) {
 // unseen screen forgets it and starts from the state the clear leaves
 // (attribute, insert mode, saved cursor, parameter count), and the
 // result is the same as drawing everything at once. Bytes that only look
-// like a clear change nothing, and sequences the emulator reads its own
-// way are drawn at once.
+// like a clear change nothing, and sequences count as the emulator reads
+// them (its short parameters, with their limits).
 TEST(UnseenScreen, KeptFromTheLastFullClear) {
   const std::string esc = "\x1b";
   static const struct {
@@ -264,7 +264,7 @@ TEST(UnseenScreen, KeptFromTheLastFullClear) {
        {draw(busy_screen(5) + esc + "[02J" "a"), kept_at_most(1), draw(busy_screen(5) + esc + "[2;5J" "b"),
         kept_at_most(1), draw(busy_screen(5) + esc + "["), draw("2"), draw("J" "c"), kept_at_most(1),
         act(Step::kLook)}},
-      {"sequences the emulator reads its own way are drawn at once",
+      {"sequences in the emulator's dialect: long, many and odd parameters",
        {draw(busy_screen(5) + esc + "[1234m" "a"), draw(esc + "[=2J" "b" + esc + "[ 2J" "c"),
         draw(esc + "[1;2;3;4;5;6;7;8;9;10;11;12m" "d" + esc + "[?123J" "e"), act(Step::kPeek),
         draw(busy_screen(5) + esc + "[2=J" "f"), act(Step::kLook), draw(esc + "[ " + esc + "[1;31m" "g"),
@@ -293,7 +293,7 @@ TEST(UnseenScreen, GeneratedStreamsLookTheSameKeptAndDrawnAtOnce) {
   static const char* const kTokens[] = {
       "\x1b[2J", "\x0c", "\x1b[s", "\x1b[u", "\x1b[1;31m", "\x1b[7m", "\x1b[0m", "\x1b[44m", "\x1b[5;20H", "\x1b[H",
       "\x1b[3A", "\x1b[K", "\x1b[?9h", "\x1b[02J", "\x1b[2", "J", "\x1b[", "\x1b", "[", "2", ";", "?", "m",
-      "\x16\x01\x1e", "\x16\x02", "\x16\x09", "\x16\x08\x03\x07", "\x16\x0c\x4f\x02\x05", "\x19*\x05", "\x16\x19\x02ab\x03",
+      "\x16\x01\x1e", "\x16\x02", "\x16\x09", "\x16\x08\x03\x07", "\x16\x0c\x4f\x02\x05", "\x19*\x05", "\x16\x19\x02" "ab\x03",
       "\x16", "\x19", "text ", "more text", "\r\n", "\r", "\n", "\x07", "\x08", "\x1b[1234m", "\x1b[=2J", "\x1b[ m",
       "0", "\x1b[2;5J"};
   uint32_t seed = 12345;
