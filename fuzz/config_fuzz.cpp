@@ -18,10 +18,8 @@
 
 #include <unistd.h>
 
-#include "door/base/defaults.h"
 #include "door/base/library_state.h"
 #include "door/session/config_internal.h"
-#include "host/fake/fake_host.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "host/stream.h"
@@ -69,7 +67,7 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static host::fake::FakeHost fake;  // a fixed clock and an empty environment
+  static harness::HeldStart held;  // its fake host: a fixed clock and an empty environment
   static const std::string directory = make_directory();
   static const std::string started_in = current_directory();
 
@@ -90,10 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::files().remove((directory + "/CUSTOM.DEF").c_str());
   }
 
-  harness::reset_library();
-  kestrix::fill_empty_tables();
-  kestrix::set_default_texts();
-  kestrix::fill_empty_log_texts();
+  held.restart();  // where session start calls the reader
   kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
   kx_control.config_file_name = "fuzz.cfg";
   kx_control.config_hook = check_hook;
