@@ -151,15 +151,12 @@ TEST_F(EmulatorCodes, ForwardedBytesLeaveOutTheCodes) {
 
 // Ctrl-K X hangs up on the caller: the session ends with errorlevel 2.
 TEST_F(EmulatorCodes, CtrlKXEndsTheCall) {
-  const uint32_t saved_start_baud = kestrix::start_baud;
-  kestrix::start_baud = 0;
   int errorlevel = -1;
   try {
     kx_write_emulated("bye\x0bX", 0);
   } catch (const host::fake::ExitCalled& exit) {
     errorlevel = exit.code;
   }
-  kestrix::start_baud = saved_start_baud;
   EXPECT_EQ(errorlevel, 2);
   EXPECT_EQ(kestrix::session_started, 0);
 }
