@@ -7,21 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "tests/harness/fake_session.h"
+
 namespace {
 
 using namespace kestrix;
 
-// Each test starts from a zero block and leaves the real one as it was.
+// Each test starts from the zero block of a library with no session, and
+// the library is forgotten after it.
 class Defaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::memcpy(&saved_, &kx_control, sizeof kx_control);
-    std::memset(&kx_control, 0, sizeof kx_control);
-  }
-  void TearDown() override { std::memcpy(&kx_control, &saved_, sizeof kx_control); }
-
- private:
-  kx_control_record saved_;
+  harness::HeldStart library{harness::Start::kNone};
 };
 
 TEST_F(Defaults, TextsAreResetWhateverTheyHeldButLogTextsAreNot) {
