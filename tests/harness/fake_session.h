@@ -8,7 +8,9 @@
 // with the fake process. RemoteSession is a caller on COM1 at 38400 bit/s
 // over a fake line, through the FOSSIL service or the internal UART driver
 // on the PC bus models; its idle wait gives both drivers their turn and
-// moves the fake clock, as the host's own wait does.
+// moves the fake clock, as the host's own wait does. start_remote_session
+// is the same start on whatever host is installed: the remote benchmarks
+// run it on the POSIX host.
 //
 // A quiet local session is the same with nothing the kernel could do to a
 // test of output or input: no carrier check, no time limit, no inactivity
