@@ -1,5 +1,6 @@
 #include "tests/harness/fake_session.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -71,10 +72,12 @@ const char* driver_name(Driver driver) { return driver == Driver::kFossil ? "Fos
 
 void DriverIdle::wait(int max_ms) {
   ++waits;
-  sleeps.push_back(sleep_ms(max_ms, clock_.now_ms()));
+  const int64_t sleep = sleep_ms(max_ms, clock_.now_ms());
+  sleeps.push_back(sleep);
   host::bus().service();
   host::fossil().service();
-  clock_.advance_ms(max_ms > 0 ? max_ms : 1);
+  const bool until_due = max_ms == host::kUntilDue && sleep_until_due;
+  clock_.advance_ms(until_due ? std::max<int64_t>(sleep, 1) : max_ms > 0 ? max_ms : 1);
   if (clock_.now_ms() > give_up_at_ms) throw std::runtime_error("the door waited for ever");
 }
 
@@ -120,6 +123,7 @@ void RemoteSession::restart() {
   forget();
   line = host::fake::FakeLine{"COM1 line"};
   idle.give_up_at_ms = INT64_MAX;
+  idle.sleep_until_due = false;
   idle.waits = 0;
   idle.sleeps.clear();
   start();

@@ -105,8 +105,11 @@ class HeldStart {
 enum class Driver { kFossil, kUart };
 const char* driver_name(Driver driver);
 
-// Sleeping lets the drivers move bytes, then the time passes. A door that
-// sleeps past give_up_at_ms throws instead of waiting for ever.
+// Sleeping lets the drivers move bytes, then the time passes: max_ms, or 1
+// ms for a wait until due unless sleep_until_due is set, when it moves as
+// far as the host's wait would sleep with nothing arriving (for a test of
+// how often an idle door wakes; the caller must send nothing meanwhile). A
+// door that sleeps past give_up_at_ms throws instead of waiting for ever.
 class DriverIdle : public host::Idle {
  public:
   explicit DriverIdle(host::fake::FakeClock& clock) : clock_(clock) {}
@@ -115,6 +118,7 @@ class DriverIdle : public host::Idle {
   void remove_source(int) override {}
 
   int64_t give_up_at_ms = INT64_MAX;
+  bool sleep_until_due = false;
   int waits = 0;
   // What each wait would have slept on the real host, in milliseconds (the
   // fake clock moves by max_ms whatever was due).

@@ -1,13 +1,14 @@
 // A door waiting at a prompt sleeps until the kernel has something to do:
 // the idle wait is told when the next warning, ending or minute falls due,
 // and the kernel's texts come in the same second as
-// they would with a door that looked all the time.
+// they would with a door that looked all the time, for a local door and a
+// remote caller through either driver.
 #include <string>
 #include <vector>
 
 #include "door/term/input.h"
 #include "door/base/base.h"
-#include "kernel_test_fixture.h"
+#include "kernel_remote_fixture.h"
 
 namespace {
 
@@ -63,5 +64,44 @@ TEST_F(KernelIdle, APromptSleepsUntilTheNextThingFallsDue) {
     EXPECT_LE(waits, most) << c.name << ": at most one wakeup in ten seconds";
   }
 }
+
+// A remote caller at a prompt who types nothing, through either driver:
+// the door wakes for the inactivity warning in its second and, besides, at
+// most once every ten seconds. Nothing the drivers or the line do wakes it
+// sooner (the idle wait moves the clock as far as the host's would sleep).
+using RemoteKernelIdle = kernel_test::RemoteKernelTest;
+
+harness::DriverIdle* watched_idle = nullptr;
+int waits_at_warning = -1;
+void note_warning(const char* text) {
+  record_when(text);
+  if (waits_at_warning < 0) waits_at_warning = watched_idle->waits;
+}
+
+TEST_P(RemoteKernelIdle, ACallerWhoTypesNothingWakesTheDoorOnceInTenSeconds) {
+  constexpr int64_t kWarnedAt = 51;  // 60 s idle, warned 10 s before
+  shown_at.clear();
+  start_second = fake.clock.seconds();
+  watched_idle = &idle();
+  waits_at_warning = -1;
+  idle().sleep_until_due = true;
+  fail_waits_after(600);
+  kx_control.kernel_message_hook = note_warning;
+  kx_control.inactivity_seconds = 60;
+  step_at(0);
+  const int waits_before = idle().waits;
+  try {
+    kx_read_key(1);
+  } catch (const host::fake::ExitCalled&) {
+  }
+  watched_idle = nullptr;
+  ASSERT_FALSE(shown_at.empty());
+  EXPECT_EQ(shown_at.front(), kWarnedAt);
+  EXPECT_LE(waits_at_warning - waits_before, kWarnedAt / 10 + 2) << "at most one wakeup in ten seconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RemoteKernelIdle,
+                         ::testing::Values(kernel_test::Driver::Fossil, kernel_test::Driver::Uart),
+                         kernel_test::driver_name);
 
 }  // namespace

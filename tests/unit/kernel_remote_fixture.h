@@ -99,6 +99,9 @@ class RemoteKernelTest : public ::testing::WithParamInterface<Driver>, public Ke
   // Sleeping past `seconds` of session time throws: a door stuck in a wait.
   void fail_waits_after(int64_t seconds) { remote_.idle.give_up_at_ms = (start_ + seconds) * 1000; }
 
+  // The session's idle wait (what it slept, how often it woke).
+  harness::DriverIdle& idle() { return remote_.idle; }
+
   // The caller's end, fresh for every SetUp.
   host::fake::FakeLine* line = nullptr;
 
