@@ -81,11 +81,6 @@ void DriverIdle::wait(int max_ms) {
   if (clock_.now_ms() > give_up_at_ms) throw std::runtime_error("the door waited for ever");
 }
 
-RemoteSession::RemoteSession(Driver driver, void (*preset)(), LineWrap wrap)
-    : driver_(driver), preset_(preset), wrap_(std::move(wrap)) {
-  start();
-}
-
 void start_remote_session(Driver driver, void (*preset)()) {
   reset_library();
   kx_control.inhibit_flags = KX_INHIBIT_DROP_FILE;
@@ -96,6 +91,11 @@ void start_remote_session(Driver driver, void (*preset)()) {
   kx_control.fossil_disabled = driver == Driver::kUart;
   if (preset) preset();
   kx_open_session();
+}
+
+RemoteSession::RemoteSession(Driver driver, void (*preset)(), LineWrap wrap)
+    : driver_(driver), preset_(preset), wrap_(std::move(wrap)) {
+  start();
 }
 
 void RemoteSession::start() {
