@@ -1,6 +1,7 @@
 #include "host/telnet.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -192,12 +193,30 @@ void TelnetFilter::send(uint8_t verb, uint8_t option, std::vector<uint8_t>* repl
   replies->insert(replies->end(), {kIac, verb, option});
 }
 
+// The bytes between two that need more go in one copy; where the next 0xFF
+// and the next CR lie is looked up once each, not at every byte.
 void TelnetFilter::escape(const uint8_t* data, size_t size, std::vector<uint8_t>* wire) const {
   const bool text_mode = !local_enabled(kBinary);
-  for (size_t i = 0; i < size; ++i) {
-    wire->push_back(data[i]);
-    if (data[i] == kIac) wire->push_back(kIac);
-    if (text_mode && data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) wire->push_back(0);
+  const auto next = [data, size](uint8_t byte, size_t from) {
+    const void* found = std::memchr(data + from, byte, size - from);
+    return found != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(found) - data) : size;
+  };
+  size_t next_iac = next(kIac, 0);
+  size_t next_cr = text_mode ? next('\r', 0) : size;
+  size_t at = 0;
+  while (at < size) {
+    const size_t stop = std::min(next_iac, next_cr);
+    wire->insert(wire->end(), data + at, data + stop);
+    if (stop == size) return;
+    wire->push_back(data[stop]);
+    at = stop + 1;
+    if (stop == next_iac) {
+      wire->push_back(kIac);
+      next_iac = next(kIac, at);
+    } else {
+      if (at == size || data[at] != '\n') wire->push_back(0);
+      next_cr = next('\r', at);
+    }
   }
 }
 
@@ -219,7 +238,15 @@ TelnetOutputTracker::State TelnetOutputTracker::step(State state, uint8_t byte) 
 }
 
 void TelnetOutputTracker::sent(const uint8_t* bytes, size_t size) {
-  for (size_t i = 0; i < size; ++i) state_ = step(state_, bytes[i]);
+  for (size_t i = 0; i < size;) {
+    if (state_ == kData) {
+      // Data changes nothing until the next IAC.
+      const void* iac = std::memchr(bytes + i, kIac, size - i);
+      if (iac == nullptr) return;
+      i = static_cast<size_t>(static_cast<const uint8_t*>(iac) - bytes);
+    }
+    state_ = step(state_, bytes[i++]);
+  }
 }
 
 size_t TelnetOutputTracker::unfinished(const uint8_t* queued, size_t size) const {

@@ -123,6 +123,45 @@ TEST(TelnetFilter, EscapeDoublesIacAndSendsBareCrAsCrNulOutsideBinary) {
   EXPECT_EQ(escaped(filter, "b\rc"), "b\r\0c"s);
 }
 
+// Long output with 0xFF, bare CRs and CR LF at every kind of place, both
+// modes: what a byte-by-byte escape makes; and a tracker told of the wire
+// at once stands where one told byte by byte does, wherever it is cut.
+TEST(TelnetFilter, EscapeOfLongOutputMatchesTheByteRule) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) {
+    static const char* const kPieces[] = {"abc", "\xff", "\r\n", "\r", "\xff\xff", "\r\xff", "x\r\r\n", ""};
+    data += kPieces[(i * 7 + i / 13) % 8];
+  }
+  data += "\r";  // a bare CR as the last byte
+  TelnetFilter filter;
+  for (bool binary : {false, true}) {
+    if (binary) {
+      std::vector<uint8_t> greeting;
+      filter.greet(&greeting);
+      push(&filter, "\xff\xfd\x00"s);  // DO BINARY
+    }
+    std::string expected;
+    for (size_t i = 0; i < data.size(); ++i) {
+      expected += data[i];
+      if (data[i] == '\xff') expected += '\xff';
+      if (!binary && data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n')) expected += '\0';
+    }
+    const std::string wire = escaped(filter, data);
+    EXPECT_EQ(wire, expected) << (binary ? "binary" : "text");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(wire.data());
+    TelnetOutputTracker byte_by_byte;
+    for (size_t cut = 1; cut < wire.size(); ++cut) {
+      byte_by_byte.sent(bytes + cut - 1, 1);
+      if (cut % 97 != 0 && !(cut < 400 && bytes[cut - 1] == 0xFF)) continue;
+      TelnetOutputTracker at_once;
+      at_once.sent(bytes, cut);
+      EXPECT_EQ(at_once.unfinished(bytes + cut, wire.size() - cut),
+                byte_by_byte.unfinished(bytes + cut, wire.size() - cut))
+          << cut;
+    }
+  }
+}
+
 TEST(TelnetFilter, WindowSizeAndTerminalTypeReports) {
   static const struct {
     const char* name;
