@@ -135,7 +135,7 @@ void phys_setup() {
 
   phys_tracking = 0;
   phys_show_cursor(1);
-  video.set_catch_up(kestrix::upward.draw_kept_output);
+  video.set_catch_up([] { kestrix::catch_up_screen(); });  // the readers come in the same way
 }
 
 void phys_set_window(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {

@@ -360,6 +360,7 @@ TEST(UnseenScreen, OutputPastTheLimitIsDrawnInTurnAndNothingIsLost) {
     if (actions.size() % 997 == 0) actions.push_back(act(Step::kRestart));
     actions.push_back(draw(line));
   }
+  actions.push_back(kept_at_most(kestrix::emulator::kKeptLimit));
   actions.push_back(draw("the end"));
   expect_same_both_ways(actions, "the limit and a half");
 }
