@@ -311,7 +311,8 @@ void kestrix::run_kernel_step() {
   k.in_kernel = true;
 
   // Whatever the step does comes after the lines a display gathered: they
-  // go first, and the application finds them sent and drawn.
+  // go first, and the application finds them sent (and on the local
+  // screen when it reads it).
   if (kx_control.kernel_step_hook) {
     hand_on_gathered_output();
     kx_control.kernel_step_hook();

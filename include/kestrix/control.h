@@ -264,7 +264,7 @@ typedef struct kx_control_record {
   uint8_t paging_status_page;  // 0xFF = leave the status line alone
   uint8_t caller_keyboard_on;  // flag
   uint8_t status_redraw;       // flag
-  int16_t current_attribute;   // -1 = unknown
+  int16_t current_attribute;   // -1 = unknown; set as output goes, seen or not
 
   // --- Configuration tables and hooks ---
   char frame_chars[KX_FRAME_CHAR_COUNT];  // six characters, not a string
