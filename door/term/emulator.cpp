@@ -297,8 +297,10 @@ void run(const uint8_t* bytes, size_t length, Emulation* e) {
 }  // namespace
 
 // A NUL inside the text is a byte like any other (an AVATAR operand, say);
-// the one at text[length] ends the runs.
+// the one at text[length] ends the runs. The emulator's state runs behind
+// with the screen while output is kept, so it is caught up first.
 void emulate(const char* text, size_t length, bool forward_flag) {
+  catch_up_screen();
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   if (forward_flag) {
     run_forwarded(bytes, length);
@@ -324,11 +326,9 @@ void emulator_reset() {
 
 namespace {
 
-// Output for the local screen only: kept while nobody sees it, else drawn
-// on a screen brought up to date first.
+// Output for the local screen only: kept while nobody sees it, else drawn.
 void draw_locally(const char* text, size_t length) {
   if (kestrix::emulator::keep_for_unseen_screen(text, length)) return;
-  kestrix::catch_up_screen();
   kestrix::emulator::emulate(text, length, false);
 }
 
@@ -352,7 +352,6 @@ void kestrix::write_emulated_bytes(const char* text, size_t length, bool to_call
     draw_locally(text, length);
     return;
   }
-  kestrix::catch_up_screen();
   kestrix::emulator::emulate(text, length, true);
 }
 
@@ -367,6 +366,5 @@ void kx_write_emulated_char(char ch) {
   const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   const char text[2] = {ch, '\0'};
-  kestrix::catch_up_screen();
   kestrix::emulator::emulate(text, ch == '\0' ? 0 : 1, true);  // a NUL was never written here
 }
