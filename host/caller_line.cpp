@@ -27,71 +27,72 @@ size_t CallerLine::write_translated(const uint8_t* data, size_t size) {
   translator_.set_charset(terminal.charset);
   translator_.set_profile(terminal.profile);
   translator_.set_ansi(terminal.ansi);
-  // Most pieces for a PC terminal go as they are: they gather into a run
-  // that goes in one write, up to the line's batch. After a refusal a run is
-  // one piece, so a line that is still full costs no more translation than
-  // that piece.
+  // The block is translated a piece at a time into runs of up to the line's
+  // batch, each one write. After a refusal a run is one piece, so a line
+  // that is still full costs no more translation than that piece.
   const size_t run_limit = refused_ ? kPiece : std::max(kPiece, inner_->batch_size());
-  bool full = false;  // the line took part of a piece: the rest goes whole
-  size_t run_start = 0;
-  OutputTranslator run_before = translator_;
+  const size_t room = (run_limit + kPiece) * OutputTranslator::kMaxExpansion;
+  if (run_room_ < room) {
+    run_.reset(new char[room]);  // pages are touched only as runs fill them
+    run_room_ = room;
+  }
+  const auto* run = reinterpret_cast<const uint8_t*>(run_.get());
+  bool full = false;  // the line took part of a piece's translation: the rest goes whole
   size_t taken = 0;
   while (taken < size) {
-    const size_t piece = std::min(size - taken, kPiece);
-    const OutputTranslator before = translator_;
-    const size_t length = translator_.translate(data + taken, piece, wire_.data());
-    const bool unchanged = length == piece;
-    if (unchanged && taken + piece - run_start <= run_limit) {
+    const size_t run_start = taken;
+    const OutputTranslator run_before = translator_;
+    size_t length = 0;
+    while (taken < size && taken - run_start < run_limit) {
+      const size_t piece = std::min(size - taken, kPiece);
+      length += translator_.translate(data + taken, piece, run_.get() + length);
       taken += piece;
-      continue;
     }
-    // The run so far goes before this piece.
-    if (run_start < taken) {
-      const size_t sent = send_run(data, run_start, taken, run_before, full);
-      if (sent < taken) return sent;
-    }
-    if (unchanged) {
-      // The piece starts the next run.
-      run_start = taken;
-      run_before = before;
-      taken += piece;
-      continue;
-    }
-    const auto* wire = reinterpret_cast<const uint8_t*>(wire_.data());
     if (full) {
-      inner_->write_all(wire, length);
-    } else if (const size_t sent = inner_->write(wire, length); sent == 0) {
-      translator_ = before;  // nothing of it went: the writer keeps it all
-      return taken;
-    } else if (sent < length) {
-      inner_->write_all(wire + sent, length - sent);
-      full = true;
+      inner_->write_all(run, length);
+      continue;
     }
-    taken += piece;
-    run_start = taken;
-    run_before = translator_;
+    const size_t sent = inner_->write(run, length);
+    if (sent == length) continue;
+    if (sent == 0) {
+      translator_ = run_before;  // nothing of it went: the writer keeps the run
+      return run_start;
+    }
+    const size_t stop = taken_before_cut(data, run_start, taken, run_before, sent);
+    if (stop != taken) return stop;
+    // The cut fell inside a translated piece: the rest goes whole.
+    inner_->write_all(run + sent, length - sent);
+    full = true;
   }
-  return run_start < taken ? send_run(data, run_start, taken, run_before, full) : size;
+  return size;
 }
 
-// The line may take part of a run, as it would without this stage; the
-// writer keeps the rest, and the translator goes back to where the line
-// stopped.
-size_t CallerLine::send_run(const uint8_t* data, size_t start, size_t end, const OutputTranslator& before,
-                            bool full) {
-  if (full) {
-    inner_->write_all(data + start, end - start);
-    return end;
-  }
-  const size_t sent = inner_->write(data + start, end - start);
-  if (sent == end - start) return end;
+// The line took `sent` bytes of the run translated from data[start, end).
+// Where the cut falls in a piece that went as it was (or between pieces),
+// the writer keeps the rest: the translator goes back to the cut and the
+// bytes taken end there. Inside a translated piece a character may be cut,
+// so the run counts as taken (returns `end`, translator as after it).
+size_t CallerLine::taken_before_cut(const uint8_t* data, size_t start, size_t end, const OutputTranslator& before,
+                                    size_t sent) {
+  const OutputTranslator after = translator_;
   translator_ = before;
-  for (size_t done = 0; done < sent;) {
-    const size_t piece = std::min(sent - done, kPiece);
-    translator_.translate(data + start + done, piece, wire_.data());
-    done += piece;
+  size_t wire = 0;
+  for (size_t at = start; at < end;) {
+    const size_t piece = std::min(end - at, kPiece);
+    const OutputTranslator piece_before = translator_;
+    const size_t length = translator_.translate(data + at, piece, wire_.data());
+    if (sent < wire + length) {
+      translator_ = piece_before;
+      if (sent == wire) return at;
+      if (length != piece) break;
+      translator_.translate(data + at, sent - wire, wire_.data());
+      return at + (sent - wire);
+    }
+    wire += length;
+    at += piece;
   }
-  return start + sent;
+  translator_ = after;
+  return end;
 }
 
 size_t CallerLine::read(uint8_t* buffer, size_t size) {

@@ -11,11 +11,12 @@
 // Everything above the line (both port drivers, the kernel, display files)
 // keeps speaking code page 437. write() keeps its meaning of "bytes taken"
 // and nothing is held here: a line that takes nothing of a block gets
-// nothing of it (the writer, the paced line, keeps it all); pieces that
-// went as they were (code page 437 to a PC terminal, with no clear in
-// them) go as one write of up to the line's batch, which the line may take
-// in part, as it would without this stage; and once the line has taken part
-// of a piece's translation, the rest of the block goes to it whole
+// nothing of it (the writer, the paced line, keeps it all); the block is
+// translated in pieces that gather into one write of up to the line's
+// batch; the line may take part of the pieces that went as they were (code
+// page 437 to a PC terminal, with no clear in them), as it would without
+// this stage; and once the line has taken part of a piece's translation,
+// the rest of the block goes to it whole
 // (Line::write_all), so a character is never cut and the writer is not
 // made to wait for bytes it has handed on. The line's queue thus holds at
 // most one writer's block beyond its limit.
@@ -61,16 +62,17 @@ class CallerLine : public Line {
 
  private:
   size_t write_translated(const uint8_t* data, size_t size);
-  // Writes data[start, end), whose translation was the bytes themselves;
-  // `before` is the translator as it was at `start`. Returns where the
-  // bytes the line took end.
-  size_t send_run(const uint8_t* data, size_t start, size_t end, const OutputTranslator& before, bool full);
+  size_t taken_before_cut(const uint8_t* data, size_t start, size_t end, const OutputTranslator& before,
+                          size_t sent);
 
   std::unique_ptr<Line> owned_;
   Line* inner_;
   OutputTranslator translator_;
-  // A piece translated for the wire.
+  // A piece translated again after a cut, to find where the cut fell.
   std::array<char, kPiece * OutputTranslator::kMaxExpansion> wire_;
+  // A run translated for the wire: up to the line's batch, one write.
+  std::unique_ptr<char[]> run_;
+  size_t run_room_ = 0;
   PositionReportFilter reports_;
   Utf8InputDecoder decoder_;
   std::string keys_;  // decoded keys the caller has not read yet

@@ -50,31 +50,62 @@ TEST_F(CallerLineTest, APcTerminalsLineMayTakePartOfABlock) {
   EXPECT_EQ(inner_.written, "ab\x1b[2J\x1b[Hc") << "the clear cut in two still homes";
 }
 
-// A block that goes as it is reaches the line in writes of its batch, not
-// of the translator's pieces; a clear between them ends a write.
-TEST_F(CallerLineTest, UnchangedPiecesGoInWritesOfTheLinesBatch) {
+// A block reaches the line in writes of its batch, not of the translator's
+// pieces, also where a piece's translation differs from it.
+TEST_F(CallerLineTest, PiecesGoInWritesOfTheLinesBatch) {
   static const struct {
     size_t batch;
-    size_t clear_at;  // none: npos
+    bool clear;  // a clear in the second piece, which homes too
+    bool utf8;
     int writes;
   } cases[] = {
-      {kStreamBatch, std::string::npos, 1},
-      {kTerminalBatch, std::string::npos, 4},
-      {kStreamBatch, 2 * CallerLine::kPiece + 10, 3},  // the run, the piece with the clear, the run after it
+      {kStreamBatch, false, false, 1},
+      {kTerminalBatch, false, false, 4},
+      {kStreamBatch, true, false, 1},
+      {kStreamBatch, false, true, 1},
   };
   for (const auto& c : cases) {
     inner_ = fake::FakeLine();
     inner_.batch = c.batch;
+    caller_terminal().charset = c.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
     std::string block(4 * CallerLine::kPiece, '\xdb');
-    std::string wire = block;
-    if (c.clear_at != std::string::npos) {
-      block.replace(c.clear_at, 4, "\x1b[2J");
-      wire = block;
-      wire.insert(c.clear_at + 4, "\x1b[H");
+    std::string wire;
+    for (size_t i = 0; i < block.size(); ++i) wire += c.utf8 ? "\u2588" : "\xdb";
+    if (c.clear) {
+      block.replace(CallerLine::kPiece + 10, 4, "\x1b[2J");
+      wire.replace(CallerLine::kPiece + 10, 4, "\x1b[2J\x1b[H");
     }
     EXPECT_EQ(write(block), block.size()) << c.batch;
     EXPECT_EQ(inner_.written, wire) << c.batch;
-    EXPECT_EQ(inner_.writes, c.writes) << c.batch << " " << c.clear_at;
+    EXPECT_EQ(inner_.writes, c.writes) << c.batch << " " << c.clear << " " << c.utf8;
+  }
+}
+
+// A run the line takes part of: cut in a piece that went as it was, or
+// between pieces, the writer keeps the rest and the next write goes on from
+// there; cut inside a piece whose translation differs, the rest goes whole.
+TEST_F(CallerLineTest, ARunCutAfterATranslatedPiece) {
+  const std::string first = "\x1b[2J" + std::string(CallerLine::kPiece - 4, 'x');
+  const std::string block = first + std::string(CallerLine::kPiece, 'y');
+  const std::string wire = "\x1b[2J\x1b[H" + first.substr(4) + std::string(CallerLine::kPiece, 'y');
+  const size_t first_wire = CallerLine::kPiece + 3;
+  static const struct {
+    size_t room;
+    size_t taken;
+  } cases[] = {
+      {first_wire + 10, CallerLine::kPiece + 10},
+      {first_wire, CallerLine::kPiece},
+      {5, 2 * CallerLine::kPiece},  // inside the clear's translation
+  };
+  for (const auto& c : cases) {
+    inner_ = fake::FakeLine();
+    inner_.batch = kStreamBatch;
+    line_ = CallerLine(&inner_);
+    inner_.room = c.room;
+    EXPECT_EQ(write(block), c.taken) << c.room;
+    inner_.room = SIZE_MAX;
+    EXPECT_EQ(write(block.substr(c.taken)), block.size() - c.taken) << c.room;
+    EXPECT_EQ(inner_.written, wire) << c.room;
   }
 }
 
