@@ -1,6 +1,9 @@
 // The ANSI/AVATAR tokenizer's grammar, told by the tokens it hands on: each
 // case is door bytes and the tokens as a readable log, and every case must
-// give the same log cut at any byte (text runs joined).
+// give the same log cut at any byte (text runs joined), so a sequence read
+// in place and one read byte by byte agree. Two dialects: the standard one
+// and one like the local emulator's (short parameters, a command of its own
+// held back from the passed bytes, no RIP lines).
 
 #include "host/ansi_avatar_tokenizer.h"
 
@@ -12,8 +15,11 @@ namespace host {
 namespace {
 
 // Writes the tokens as text: T(...) text, P(...) passed bytes, S<final>
-// with the parameters, A<command> with the operands, R for a RIP line end.
+// with the parameters (and, marked, their texts), A<command> with the
+// operands, C<introducer> for a dialect's own command, E<byte> for an ESC
+// pair, R for a RIP line end.
 struct TokenLog {
+  const Dialect* dialect;
   std::string log;
   bool in_text = false;
 
@@ -38,7 +44,7 @@ struct TokenLog {
   static size_t text(void* consumer, const uint8_t* bytes, size_t length) {
     auto& self = *static_cast<TokenLog*>(consumer);
     size_t taken = 0;
-    while (taken < length && (taken == 0 || !kStandardDialect.ends_text(bytes[taken]))) ++taken;
+    while (taken < length && (taken == 0 || !self.dialect->ends_text(bytes[taken]))) ++taken;
     if (!self.in_text) self.log += "T(";
     self.in_text = true;
     self.log += shown(bytes, taken);
@@ -58,12 +64,24 @@ struct TokenLog {
     }
     if (sequence.count > 0) self.log += "]";
     if (sequence.private_marker) self.log += "?";
+    if (sequence.private_marker && self.dialect->longest_parameter > 0) {
+      for (int i = 0; i < sequence.count; ++i) self.log += std::string("'") + sequence.texts[i] + "'";
+    }
     self.log += " ";
   }
   static void avatar(void* consumer, const AvatarCommand& command) {
     auto& self = *static_cast<TokenLog*>(consumer);
     if (command.introducer == kCtrlY) {
       self.log += " Y" + std::to_string(command.operands[0]) + "x" + std::to_string(command.operands[1]) + " ";
+      return;
+    }
+    if (command.introducer != kCtrlV) {
+      self.close_text();
+      self.log += " C" + std::to_string(command.introducer);
+      for (int i = 0; i < self.dialect->command_operands[command.introducer]; ++i) {
+        self.log += (i == 0 ? "[" : ",") + std::to_string(command.operands[i]);
+      }
+      self.log += "] ";
       return;
     }
     self.log += " A" + std::to_string(command.command);
@@ -76,6 +94,9 @@ struct TokenLog {
     self.log += " ";
   }
   static void rip_line_end(void* consumer) { static_cast<TokenLog*>(consumer)->log += " R "; }
+  static void escape_pair(void* consumer, uint8_t second) {
+    static_cast<TokenLog*>(consumer)->log += " E" + shown(&second, 1) + " ";
+  }
 };
 
 // The finals acted on here: H, J and m.
@@ -96,14 +117,38 @@ constexpr AnsiAvatarTokenizer::Callbacks kLogCallbacks = {
     .rip_line_end = &TokenLog::rip_line_end,
 };
 
+// The local emulator's choices: Ctrl-F takes an operand that is not
+// passed on; parameters are at most 3 digits or "?", 10 of them.
+constexpr DialectCommand kHeldCode[] = {{kCtrlF, 1, true}};
+constexpr Dialect kShortDialect = make_dialect({
+    .commands = kHeldCode,
+    .command_count = 1,
+    .short_parameter_markers = "?",
+    .longest_parameter = 3,
+    .most_parameters = 10,
+    .rip_lines = false,
+});
+
+constexpr AnsiAvatarTokenizer::Callbacks kShortCallbacks = {
+    .dialect = &kShortDialect,
+    .text = &TokenLog::text,
+    .passed = &TokenLog::passed,
+    .sequence = &TokenLog::sequence,
+    .acted_on = &kActedOn,
+    .avatar = &TokenLog::avatar,
+    .rip_line_end = &TokenLog::rip_line_end,
+    .escape_pair = &TokenLog::escape_pair,
+};
+
+template <const AnsiAvatarTokenizer::Callbacks& callbacks = kLogCallbacks>
 std::string tokens(const std::string& door, size_t cut = std::string::npos) {
   AnsiAvatarTokenizer tokenizer;
   tokenizer.set_rip_lines(true);
-  TokenLog log;
+  TokenLog log{callbacks.dialect, "", false};
   const auto* bytes = reinterpret_cast<const uint8_t*>(door.data());
   if (cut > door.size()) cut = door.size();
-  tokenizer.feed<kLogCallbacks>(bytes, cut, &log);
-  tokenizer.feed<kLogCallbacks>(bytes + cut, door.size() - cut, &log);
+  tokenizer.feed<callbacks>(bytes, cut, &log);
+  tokenizer.feed<callbacks>(bytes + cut, door.size() - cut, &log);
   log.close_text();
   return log.log;
 }
@@ -141,6 +186,45 @@ TEST(AnsiAvatarTokenizer, GrammarOfEachToken) {
     EXPECT_EQ(tokens(c.door), c.tokens) << c.name;
     for (size_t cut = 0; cut <= c.door.size(); ++cut) {
       EXPECT_EQ(tokens(c.door, cut), c.tokens) << c.name << ", cut at " << cut;
+    }
+  }
+}
+
+TEST(AnsiAvatarTokenizer, ShortParametersAndHeldCommandsOfADialect) {
+  const std::string tail(60, '.');  // enough input left to read a sequence in place unbounded
+  const struct {
+    const char* name;
+    std::string door;
+    std::string tokens;
+  } cases[] = {
+      {"colours", "\x1b[1;33;44mx", "P<1b>P[P1P;P3P3P;P4P4Pm Sm[1,33,44] T(x)"},
+      {"empty first parameter", "\x1b[;5H", "P<1b>P[P;P5PH SH[-1,5] "},
+      {"an empty last one does not count", "\x1b[5;H", "P<1b>P[P5P;PH SH[5] "},
+      {"only separators", "\x1b[;;m", "P<1b>P[P;P;Pm Sm[-1,-1] "},
+      {"a fourth character drops the sequence", "\x1b[1234mab", "P<1b>P[P1P2P3P4T(mab)"},
+      {"a marker counts as a character", "\x1b[?123m", "P<1b>P[P?P1P2P3T(m)"},
+      {"an eleventh parameter is read and not kept", "\x1b[1;2;3;4;5;6;7;8;9;10;44m",
+       "P<1b>P[P1P;P2P;P3P;P4P;P5P;P6P;P7P;P8P;P9P;P1P0P;P4P4Pm Sm[1,2,3,4,5,6,7,8,9,10] "},
+      {"an eleventh separator drops it", "\x1b[1;2;3;4;5;6;7;8;9;10;11;m",
+       "P<1b>P[P1P;P2P;P3P;P4P;P5P;P6P;P7P;P8P;P9P;P1P0P;P1P1P;T(m)"},
+      {"marked texts count by their leading digits", "\x1b[?9;3?;?33H",
+       "P<1b>P[P?P9P;P3P?P;P?P3P3PH SH[0,3,0]?'?9''3?''?33' "},
+      {"a marker alone is a parameter", "\x1b[?m", "P<1b>P[P?Pm Sm[0]?'?' "},
+      {"an empty parameter beside marked ones has no text", "\x1b[?9;;1H",
+       "P<1b>P[P?P9P;P;P1PH SH[0,-1,1]?'?9''''1' "},
+      {"another parameter byte ends the sequence", "\x1b[=5m", "P<1b>P[P=T(5m)"},
+      {"ESC and another byte are a pair", "\x1b" "7x", "P<1b>P7 E7 T(x)"},
+      {"the dialect's command is held back", "a\x06" "Bc", "T(a) C6[66] T(c)"},
+      {"its operand may be an ESC", "\x06\x1b[1m", " C6[27] T([1m)"},
+      {"the character repeat stays", "\x19-\x05x", "P<19>P-P<05> Y45x5 T(x)"},
+      {"line ends and a leading ! are text", "ab\r\n!|c", "T(ab<0d><0a>!|c)"},
+      {"a sequence with input to spare", "\x1b[1;2H" + tail, "P<1b>P[P1P;P2PH SH[1,2] T(" + tail + ")"},
+      {"a dropped one with input to spare", "\x1b[5555m" + tail, "P<1b>P[P5P5P5P5T(m" + tail + ")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tokens<kShortCallbacks>(c.door), c.tokens) << c.name;
+    for (size_t cut = 0; cut <= c.door.size(); ++cut) {
+      EXPECT_EQ(tokens<kShortCallbacks>(c.door, cut), c.tokens) << c.name << ", cut at " << cut;
     }
   }
 }
