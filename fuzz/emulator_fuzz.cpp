@@ -45,11 +45,13 @@ const std::string& temp_base() {
 }
 
 // Ctrl-A waits for Enter, which no one types here, and Ctrl-K X ends the
-// session; with the codes acted on, inputs that hold them are left out.
+// session; with the codes acted on, inputs that hold them are left out. The
+// X may come from far after the Ctrl-K: the calls below end the text at a
+// NUL, so a Ctrl-K that ends one call takes the next call's first byte.
 bool waits_or_ends(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 1) return true;
-    if (data[i] == 11 && i + 1 < size && data[i + 1] == 'X') return true;
+    if (data[i] == 11 && std::memchr(data + i + 1, 'X', size - i - 1) != nullptr) return true;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "door/term/emulator.h"
 #include "emulator_test_fixture.h"
@@ -159,6 +160,34 @@ TEST_F(EmulatorCodes, CtrlKXEndsTheCall) {
   }
   EXPECT_EQ(errorlevel, 2);
   EXPECT_EQ(kestrix::session_started, 0);
+}
+
+// What the caller gets when a code, a sequence or an AVATAR command is cut
+// between two calls: the codes' bytes never, everything else as it stands.
+TEST(EmulatorCodesOnTheWire, CutBetweenCallsTheCodesStillStayWithTheDoor) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string wire;
+  } cases[] = {
+      {"an information code", {"a\x06", "Wb"}, "aJaneb"},
+      {"a system code", {"x\x0b", "Ny"}, "x00y"},
+      {"a code whose letter is an ESC", {"p\x06", "\x1b[1mq"}, "p[1mq"},
+      {"a sequence", {"\x1b", "[1", ";33mZ"}, "\x1b[1;33mZ"},
+      {"an AVATAR command", {"\x16", "\x01", "\x1e" "Z"}, "\x16\x01\x1e" "Z"},
+  };
+  for (const auto& c : cases) {
+    harness::RemoteSession session(harness::Driver::kFossil, [] {
+      kx_control.status_line_on = 0;
+      kx_control.inhibit_flags |= KX_INHIBIT_TIME_LIMIT;
+    });
+    kx_control.send_files_raw = 0;
+    std::strcpy(kx_control.caller_name, "Jane Q Doe");
+    kestrix::emulator_reset();
+    const size_t before = session.caller_got().size();  // the terminal probe
+    for (const std::string& piece : c.pieces) kx_write_emulated(piece.c_str(), 1);
+    EXPECT_EQ(session.caller_got().substr(before), c.wire) << c.name;
+  }
 }
 
 TEST_F(EmulatorCodes, OneCharacterAtATime) {
