@@ -122,11 +122,9 @@ class Forwarded {
 enum class Drawing : uint8_t { kRuns, kForwardedRuns, kBytes };
 
 struct Emulation {
-  Emulation(bool forward_flag, bool hold_updates, char* forwarded_room)
-      : forward(forward_flag), hold(hold_updates), forwarded(forwarded_room) {}
+  Emulation(bool forward_flag, char* forwarded_room) : forward(forward_flag), forwarded(forwarded_room) {}
 
   const bool forward;
-  const bool hold;
   Forwarded forwarded;
 
   template <Drawing drawing>
@@ -138,12 +136,14 @@ struct Emulation {
   // A code writes to the caller or waits for a key: what was collected
   // goes first, as the caller must see it by then, and the screen is up to
   // date for whatever the kernel does meanwhile.
+  template <Drawing drawing>
   void before_code() {
-    if (hold) scrn::release_updates();
+    if (drawing == Drawing::kRuns) scrn::release_updates();
     forwarded.send();
   }
+  template <Drawing drawing>
   void after_code() {
-    if (hold) scrn::hold_updates();
+    if (drawing == Drawing::kRuns) scrn::hold_updates();
   }
 };
 
@@ -161,9 +161,9 @@ void text_byte(Emulation& e, const uint8_t* byte) {
         draw_plain(*byte);
         break;
       }
-      e.before_code();
+      e.before_code<drawing>();
       kx_read_choice("\r\n");
-      e.after_code();
+      e.after_code<drawing>();
       return;  // the pause is the door's, not the caller's
     default:
       draw_plain(*byte);
@@ -200,18 +200,19 @@ void on_passed(void* consumer, const uint8_t* bytes, size_t length) {
 
 void on_sequence(void*, const host::ControlSequence& sequence) { act_on_sequence(sequence); }
 
+template <Drawing drawing>
 void on_command(void* consumer, const host::AvatarCommand& command) {
   auto& e = *static_cast<Emulation*>(consumer);
   switch (command.introducer) {
     case kCtrlF:
-      e.before_code();
+      e.before_code<drawing>();
       show_information(command.operands[0]);
-      e.after_code();
+      e.after_code<drawing>();
       return;
     case kCtrlK:
-      e.before_code();
+      e.before_code<drawing>();
       run_system_code(command.operands[0]);
-      e.after_code();
+      e.after_code<drawing>();
       return;
     default:
       act_on_avatar(command);
@@ -234,7 +235,7 @@ constexpr host::AnsiAvatarTokenizer::Callbacks kCallbacks = {
     .passed = &on_passed<drawing>,
     .sequence = &on_sequence,
     .acted_on = &kActedOnFinals,
-    .avatar = &on_command,
+    .avatar = &on_command<drawing>,
     .rip_line_end = &on_no_rip_line,
     .escape_pair = &on_escape_pair,
     .text_may_nest = codes_on,  // the Ctrl-A pause runs the kernel
@@ -243,11 +244,13 @@ constexpr host::AnsiAvatarTokenizer::Callbacks kCallbacks = {
 // Flattened: the tokenizer and the callbacks here become one loop.
 template <bool codes_on, Drawing drawing>
 [[gnu::flatten]] void feed(const uint8_t* bytes, size_t length, Emulation* e) {
-  if (drawing != Drawing::kBytes) {
-    state.tokenizer.feed<kCallbacks<codes_on, drawing>>(bytes, length, e);
+  if (drawing == Drawing::kBytes) {
+    for (size_t i = 0; i < length; ++i) state.tokenizer.feed<kCallbacks<codes_on, drawing>>(bytes + i, 1, e);
     return;
   }
-  for (size_t i = 0; i < length; ++i) state.tokenizer.feed<kCallbacks<codes_on, drawing>>(bytes + i, 1, e);
+  if (drawing == Drawing::kRuns) scrn::hold_updates();
+  state.tokenizer.feed<kCallbacks<codes_on, drawing>>(bytes, length, e);
+  if (drawing == Drawing::kRuns) scrn::release_updates();
 }
 
 template <bool codes_on>
@@ -276,13 +279,11 @@ void set_attribute(uint8_t attribute) {
 namespace {
 
 void run(const uint8_t* bytes, size_t length, Emulation* e) {
-  if (e->hold) scrn::hold_updates();
   if (kx_control.send_files_raw != 0) {
     feed<false>(bytes, length, e);
   } else {
     feed<true>(bytes, length, e);
   }
-  if (e->hold) scrn::release_updates();
   e->forwarded.send();
 }
 
@@ -290,7 +291,7 @@ void run(const uint8_t* bytes, size_t length, Emulation* e) {
 // something is forwarded, not under every drawing of the local screen.
 [[gnu::noinline]] void run_forwarded(const uint8_t* bytes, size_t length) {
   char room[kForwardedRoom];
-  Emulation e(true, false, room);
+  Emulation e(true, room);
   run(bytes, length, &e);
 }
 
@@ -306,7 +307,7 @@ void emulate(const char* text, size_t length, bool forward_flag) {
     run_forwarded(bytes, length);
     return;
   }
-  Emulation e(false, fast_paths, nullptr);
+  Emulation e(false, nullptr);
   run(bytes, length, &e);
 }
 
