@@ -56,6 +56,7 @@
 // AvatarCommand.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -146,8 +147,9 @@ constexpr Dialect make_dialect(const DialectChoices& choices) {
     for (const char* marker = choices.short_parameter_markers; *marker != '\0'; ++marker) {
       dialect.parameter_bytes[static_cast<uint8_t>(*marker)] = true;
     }
-    dialect.longest_parameter = choices.longest_parameter;
-    dialect.most_parameters = choices.most_parameters;
+    // Within what a ControlSequence holds.
+    dialect.longest_parameter = std::min<uint8_t>(choices.longest_parameter, ControlSequence::kShortText);
+    dialect.most_parameters = std::min<uint8_t>(choices.most_parameters, ControlSequence::kKept);
   }
   dialect.rip_lines = choices.rip_lines;
   dialect.text_stops[kEscape] = dialect.text_stops[kCtrlV] = true;

@@ -186,8 +186,8 @@ size_t on_text(void* consumer, const uint8_t* bytes, size_t length) {
       at = scrn::write_while(at, plain);
       e.forward_bytes<drawing>(run, static_cast<size_t>(at - run));
     }
-    // *end is that NUL, so *at may be read.
-    if (dialect.ends_text(*at) || at == end) return static_cast<size_t>(at - bytes);
+    // *end is that NUL, so *at may be read, and only a NUL may be the end.
+    if (dialect.ends_text(*at) || (*at == host::kNul && at == end)) return static_cast<size_t>(at - bytes);
     text_byte<codes_on, drawing>(e, at);
     if (++at == end) return length;
   }
