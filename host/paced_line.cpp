@@ -53,6 +53,11 @@ void PacedLine::send_held(int64_t now_ms) {
   if (taken != 0) known_ &= ~kPendingKnown;
 }
 
+void PacedLine::send_held_unless_just_refused() {
+  const int64_t now = clock().coarse_ms();
+  if (!refused_ || now != refused_at_ms_) send_held(now);
+}
+
 void PacedLine::hand_on() {
   if (count_ != 0 && target_ != nullptr) send_held(clock().coarse_ms());
 }
@@ -60,11 +65,7 @@ void PacedLine::hand_on() {
 size_t PacedLine::write(const uint8_t* data, size_t size) {
   if (target_ == nullptr) return size;  // nothing connected: the bytes go nowhere
   const size_t hold = hold_;
-  if (count_ + size > hold || count_ >= mark_) {
-    // A refused send is tried again a millisecond on, not at every write.
-    const int64_t now = clock().coarse_ms();
-    if (!refused_ || now != refused_at_ms_) send_held(now);
-  }
+  if (count_ + size > hold || count_ >= mark_) send_held_unless_just_refused();
   if (head_ + count_ + size > hold && head_ != 0) {
     std::memmove(bytes_.get(), bytes_.get() + head_, count_);
     head_ = 0;
@@ -73,10 +74,7 @@ size_t PacedLine::write(const uint8_t* data, size_t size) {
   std::memcpy(bytes_.get() + head_ + count_, data, taken);
   count_ += taken;
   written_since_look_ = true;
-  if (count_ >= mark_) {
-    const int64_t now = clock().coarse_ms();
-    if (!refused_ || now != refused_at_ms_) send_held(now);
-  }
+  if (count_ >= mark_) send_held_unless_just_refused();
   return taken;
 }
 

@@ -145,6 +145,9 @@ class PacedLine final : public Line {
   template <typename Value>
   Value answer(uint8_t known, Value* cached, Value (Line::*ask)());
   void send_held(int64_t now_ms);
+  // send_held, but a refused send is tried again a millisecond on, not at
+  // every write.
+  void send_held_unless_just_refused();
 
   Line* target_ = nullptr;
   size_t mark_ = kSendMark;

@@ -53,11 +53,16 @@ class PublicOperation {
 // a local session.
 void port_hand_on_output();
 
+// The longest block kx_port_send_block takes (its length is a signed
+// 16-bit count).
+constexpr uint16_t kLargestPortBlock = 0x7FFF;
+
 // The longest block kx_port_send_block takes in one pass, without a kernel
 // step and a time-slice release before the rest: the internal driver's
 // transmit ring, whose handler empties it into the chip as it is filled;
-// 0 when the driver sets no such bound (the FOSSIL driver, whose write
-// takes what its buffer and the line take, or no driver at all).
+// kLargestPortBlock where the driver sets no tighter bound (the FOSSIL
+// driver, whose write takes what its buffer and the line take, or no
+// driver at all).
 uint16_t port_block_pass();
 
 // Bytes still on their way to the caller, as exactly as the drivers and the

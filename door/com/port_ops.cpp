@@ -181,7 +181,9 @@ void kx_port_send_byte(uint8_t byte) {
   if (driver()) driver()->send_byte(byte);
 }
 
-uint16_t kestrix::port_block_pass() { return kx_control.port_driver == kestrix::kDriverUart ? uart.tx_size : 0; }
+uint16_t kestrix::port_block_pass() {
+  return kx_control.port_driver == kestrix::kDriverUart ? uart.tx_size : kestrix::kLargestPortBlock;
+}
 
 void kx_port_send_block(const uint8_t* pbtBuffer, int16_t nSize) {
   const kestrix::PublicOperation operation;

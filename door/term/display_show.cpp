@@ -50,13 +50,6 @@ void discard_unsent_output() {
   if (kx_control.baud != 0) kx_port_flush_output();
 }
 
-// Straight to the port: the step the loop runs before every line is the
-// display's, and a step on each side of every send (as kx_write_block
-// runs them) would only repeat it.
-void send_to_caller(const char* line, size_t length) {
-  if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(line), static_cast<int16_t>(length));
-}
-
 enum class Answer { kOther, kGoOn, kNonStop, kStop };
 
 Answer prompt_answer(uint8_t key) {
@@ -132,13 +125,12 @@ void draw_rest_of_companion(DisplayFile& companion, char* line) {
 void send_rest_of_rip(DisplayFile& file, char* line) {
   for (size_t length = 0; file.read_line(line, &length);) {
     kx_poll();
-    send_to_caller(line, length);
+    send_lines_to_caller(line, length);
   }
 }
 
 // The loop over the lines; returns when the display is over.
 void send_lines(Chosen& chosen) {
-  char single_line[kLineBufferSize];
   char companion_line[kLineBufferSize];
   LineGather gathered;
   uint16_t line_count = kFirstLineCount;
@@ -161,7 +153,9 @@ void send_lines(Chosen& chosen) {
       discard_unsent_output();
       return;
     }
-    char* line = gather ? gathered.next() : single_line;
+    // Every line is read where the gathered ones end; only a gathered one
+    // joins them.
+    char* line = gathered.next();
     size_t length = 0;
     if (!chosen.file.read_line(line, &length)) {
       gathered.hand_on();
@@ -172,7 +166,7 @@ void send_lines(Chosen& chosen) {
       ++line_count;
       if (line_count >= kx_control.caller_screen_rows && pausing) {
         // The prompt comes after the lines gathered and before this one.
-        if (gather) gathered.hand_on_before_next(length);
+        gathered.hand_on_before_next(length);
         if (!page_prompt(&pausing)) return;
         line_count = kFirstLineCount;
       }
@@ -181,9 +175,9 @@ void send_lines(Chosen& chosen) {
     if (gather) {
       gathered.add(length);
     } else if (chosen.rip_window) {
-      send_to_caller(line, length);
+      send_lines_to_caller(line, length);
     } else if (chosen.companion.is_open()) {
-      send_to_caller(line, length);
+      send_lines_to_caller(line, length);
       size_t companion_length = 0;
       if (!chosen.companion.read_line(companion_line, &companion_length)) {
         send_rest_of_rip(chosen.file, line);

@@ -17,13 +17,16 @@ LineGather* gathering = nullptr;
 
 }  // namespace
 
+void send_lines_to_caller(const char* lines, size_t length) {
+  if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(lines), static_cast<int16_t>(length));
+}
+
 void hand_on_gathered_output() {
   if (gathering != nullptr) gathering->hand_on();
 }
 
 LineGather::LineGather() : outer_(gathering) {
-  const size_t pass = port_block_pass();
-  limit_ = pass == 0 ? kSize : std::clamp(pass, display::kLineBufferSize, kSize);
+  limit_ = std::clamp<size_t>(port_block_pass(), display::kLineBufferSize, kSize);
   gathering = this;
 }
 
@@ -42,8 +45,7 @@ void LineGather::hand_on() {
   if (length == 0) return;
   used_ = 0;
   write_emulated_bytes(bytes_, length, false);
-  // Straight to the port: the step that let these lines go has run.
-  if (kx_control.baud != 0) kx_port_send_block(reinterpret_cast<const uint8_t*>(bytes_), static_cast<int16_t>(length));
+  send_lines_to_caller(bytes_, length);
 }
 
 void LineGather::hand_on_before_next(size_t length) {

@@ -14,7 +14,8 @@
 // collected, as it does while they are sent.
 //
 // Offers: LineGather (one at a time; a display shown from a hook inside
-// another's gathers on its own), hand_on_gathered_output, output_gathered.
+// another's gathers on its own), hand_on_gathered_output,
+// send_lines_to_caller, output_gathered.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,11 @@ namespace kestrix {
 // Hands on what the gathering display holds; nothing when none gathers.
 void hand_on_gathered_output();
 
+// A display's lines straight to the caller's port in a remote session: the
+// step the display runs before every line is theirs, and a step on each
+// side of every send (as kx_write_block runs them) would only repeat it.
+void send_lines_to_caller(const char* lines, size_t length);
+
 // Lines gathered so far (it wraps); the kernel step reads it beside the
 // port's sends to tell whether output flowed since its last checks.
 extern uint32_t output_gathered;
@@ -34,9 +40,10 @@ extern uint32_t output_gathered;
 // Lines read straight into one buffer, for one send and one drawing.
 class LineGather {
  public:
-  // Gathers at most what the port takes in one pass (the internal driver's
-  // ring), so that a send never waits for room in between: the block would
-  // otherwise go in several passes with a time-slice release each.
+  // Gathers at most what the port takes in one pass (port_block_pass: the
+  // internal driver's ring), so that a send never waits for room in
+  // between: the block would otherwise go in several passes with a
+  // time-slice release each.
   LineGather();
   ~LineGather();
   LineGather(const LineGather&) = delete;
