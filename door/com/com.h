@@ -28,16 +28,23 @@ void take_caller_line_back();
 
 namespace kestrix {
 
-// Held for the length of every public library operation that can send to
-// the caller. The drivers and the line below them gather output; when the
-// outermost operation returns, everything it queued is handed to the line
-// (the FOSSIL driver's and the line's buffers sent, the internal driver's
-// ring emptied through its handler), so nothing the application was told
-// is sent waits for its next call, while a display file or a formatted text
+// One bracket, one rule for when output leaves. Held for the length of
+// every public library operation that can send to the caller; when the
+// outermost one returns, everything it queued is handed to the line (the
+// FOSSIL driver's and the line's buffers sent, the internal driver's ring
+// emptied through its handler), so nothing the application was told is
+// sent waits for its next call, while a display file or a formatted text
 // with its colour codes still leaves in a few big writes. Operations nest:
-// only the outermost hands on. The local screen is not its business: what
-// the emulator keeps for an unseen screen is drawn when the screen is read
-// (door/scrn/scrn.h).
+// only the outermost hands on. Below the bracket nothing second-guesses
+// it: the drivers and the paced line collect, the line's decorator batches
+// by the line's kind (its batch size), and the kernel step alone decides
+// what is due, handing a display's gathered lines on before it acts
+// (door/kernel/kernel.h); the display and the emulator collect their lines
+// and forwarded text and ask nobody when. Handing on otherwise happens only
+// where the queue must be seen emptied: a count of what is on its way, the
+// idle wait (the hardware runs while the door sleeps) and the delivery at
+// the end. The local screen is not its business: what the emulator keeps
+// for an unseen screen is drawn when the screen is read (door/scrn/scrn.h).
 class PublicOperation {
  public:
   PublicOperation() { ++depth_; }

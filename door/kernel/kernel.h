@@ -3,6 +3,13 @@
 // inactivity limit, ends the session when they require it, handles the
 // sysop's keys, moves caller bytes and sysop keys into the input buffer and
 // keeps the status line current.
+//
+// The step alone decides what is due: it runs its checks only when
+// something may be new since the last ones (kernel_step.cpp says what), and
+// nothing that sends or gathers output asks it anything first. Before it
+// acts (its checks, or the application's step hook) it hands on the lines
+// a display gathered (door/term/gathered_output.h), so whatever it writes
+// or draws comes after them.
 #pragma once
 
 #include <cstdint>

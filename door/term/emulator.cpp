@@ -43,9 +43,6 @@ bool fast_paths = true;
 
 namespace {
 
-// A block given to kx_write_block must fit its signed 16-bit length.
-constexpr size_t kLargestBlock = 0x7FFF;
-
 // The bytes of text drawn as they are, so a run of them can be drawn in one
 // go: everything but NUL (the end of the text), the clear-screen control,
 // the bytes that begin tokens and, with the codes on, Ctrl-A.
@@ -337,8 +334,7 @@ void kestrix::write_emulated_bytes(const char* text, size_t length, bool to_call
     // The caller gets the text untouched, in blocks; only the local screen
     // is emulated.
     for (size_t left = length, offset = 0; left > 0;) {
-      const size_t block =
-          left < kestrix::emulator::kLargestBlock ? left : kestrix::emulator::kLargestBlock;
+      const size_t block = left < kestrix::kLargestPortBlock ? left : kestrix::kLargestPortBlock;
       kx_write_block(text + offset, static_cast<int16_t>(block), 0);
       offset += block;
       left -= block;

@@ -75,13 +75,12 @@ void kx_write_text(const char* text) {
   const kestrix::PublicOperation operation;
   kestrix::ensure_session();
   KX_ASSERT("term", text != nullptr);
-  // A block's length is a signed 16-bit count; longer texts (never the
-  // library's own) go out in pieces of the largest block.
-  constexpr size_t kLargestBlock = 0x7FFF;
+  // Longer texts than the largest block (never the library's own) go out
+  // in pieces of it.
   const size_t length = std::strlen(text);
   size_t sent = 0;
   do {
-    const size_t piece = length - sent < kLargestBlock ? length - sent : kLargestBlock;
+    const size_t piece = length - sent < kestrix::kLargestPortBlock ? length - sent : kestrix::kLargestPortBlock;
     kx_write_block(text + sent, static_cast<int16_t>(piece), 0);
     sent += piece;
   } while (sent < length);
