@@ -123,6 +123,7 @@ bool DisplayFile::read_line(char* line, size_t* length_out) {
 bool choose_file(const char* name, Chosen* chosen) {
   char path[kNameMax];
   chosen->pausing = kx_control.more_prompts_on != 0;
+  chosen->caller_only = false;
   chosen->rip_window = false;
 
   if (has_extension(name)) {
@@ -132,6 +133,7 @@ bool choose_file(const char* name, Chosen* chosen) {
     std::strcpy(chosen->shown_name, name);
     if (rip) {
       chosen->pausing = false;
+      chosen->caller_only = true;
       chosen->rip_window = true;
     }
     return true;
@@ -142,6 +144,7 @@ bool choose_file(const char* name, Chosen* chosen) {
   std::strcpy(chosen->shown_name, path);
   if (kind == kRip) {
     chosen->pausing = false;
+    chosen->caller_only = true;
     char companion_path[kNameMax];
     if (open_first_kind(name, kAvatar, &chosen->companion, companion_path) == 0) {
       chosen->rip_window = true;

@@ -52,6 +52,7 @@ struct Chosen {
   DisplayFile file;
   DisplayFile companion;  // text shown locally beside a RIP file
   bool pausing = false;
+  bool caller_only = false;  // a RIP file: the local screen shows its companion or the RIP window
   bool rip_window = false;
   char shown_name[kNameMax];  // the file name as opened, for the RIP window
 };

@@ -137,7 +137,7 @@ void send_lines(Chosen& chosen) {
   bool pausing = chosen.pausing;
   // A menu's hot keys are read with a step of their own, which must find
   // every line before it already sent.
-  const bool may_gather = !chosen.rip_window && !chosen.companion.is_open() && hot_key_list == nullptr;
+  const bool may_gather = !chosen.caller_only && hot_key_list == nullptr;
 
   for (;;) {
     kx_poll();
@@ -174,18 +174,17 @@ void send_lines(Chosen& chosen) {
 
     if (gather) {
       gathered.add(length);
-    } else if (chosen.rip_window) {
+    } else if (!chosen.caller_only) {
+      write_emulated_bytes(line, length, true);
+    } else {
       send_lines_to_caller(line, length);
-    } else if (chosen.companion.is_open()) {
-      send_lines_to_caller(line, length);
+      if (!chosen.companion.is_open()) continue;  // the RIP window stands for it
       size_t companion_length = 0;
       if (!chosen.companion.read_line(companion_line, &companion_length)) {
         send_rest_of_rip(chosen.file, line);
         return;
       }
       write_emulated_bytes(companion_line, companion_length, false);
-    } else {
-      write_emulated_bytes(line, length, true);
     }
   }
 }
