@@ -124,9 +124,11 @@ struct Emulation {
   const bool forward;
   Forwarded forwarded;
 
-  // Forwarding is the call's; the drawing only follows from it.
+  // Forwarding is the call's; a drawing in runs for the screen alone
+  // forwards nothing, and says so at compile time.
+  template <Drawing drawing>
   void forward_bytes(const uint8_t* bytes, size_t length) {
-    if (forward) forwarded.add(bytes, length);
+    if (drawing != Drawing::kRuns && forward) forwarded.add(bytes, length);
   }
   // A code writes to the caller or waits for a key: what was collected
   // goes first, as the caller must see it by then, and the screen is up to
@@ -164,7 +166,7 @@ void text_byte(Emulation& e, const uint8_t* byte) {
       draw_plain(*byte);
       break;
   }
-  e.forward_bytes(byte, 1);
+  e.forward_bytes<drawing>(byte, 1);
 }
 
 template <bool codes_on, Drawing drawing>
@@ -179,7 +181,7 @@ size_t on_text(void* consumer, const uint8_t* bytes, size_t length) {
       // The NUL after the emulator's text ends the run at the latest.
       const uint8_t* const run = at;
       at = scrn::write_while(at, plain);
-      e.forward_bytes(run, static_cast<size_t>(at - run));
+      e.forward_bytes<drawing>(run, static_cast<size_t>(at - run));
     }
     // *end is that NUL, so *at may be read, and only a NUL may be the end.
     if (dialect.ends_text(*at) || (*at == host::kNul && at == end)) return static_cast<size_t>(at - bytes);
@@ -188,8 +190,9 @@ size_t on_text(void* consumer, const uint8_t* bytes, size_t length) {
   }
 }
 
+template <Drawing drawing>
 void on_passed(void* consumer, const uint8_t* bytes, size_t length) {
-  static_cast<Emulation*>(consumer)->forward_bytes(bytes, length);
+  static_cast<Emulation*>(consumer)->forward_bytes<drawing>(bytes, length);
 }
 
 void on_sequence(void*, const host::ControlSequence& sequence) { act_on_sequence(sequence); }
@@ -226,7 +229,7 @@ template <bool codes_on, Drawing drawing>
 constexpr host::AnsiAvatarTokenizer::Callbacks kCallbacks = {
     .dialect = codes_on ? &kCodesDialect : &kRawDialect,
     .text = &on_text<codes_on, drawing>,
-    .passed = &on_passed,
+    .passed = &on_passed<drawing>,
     .sequence = &on_sequence,
     .acted_on = &kActedOnFinals,
     .avatar = &on_command<drawing>,
