@@ -89,16 +89,9 @@ double percentile(std::vector<double> sorted_copy, double fraction) {
 
 void BM_RemoteKeyEcho(benchmark::State& state, Driver driver) {
   EchoTimes times;  // outlives the caller's thread, which fills it
-  PtyCaller caller;
-  if (!caller.ok()) {
-    state.SkipWithError("cannot make a pty");
-    return;
-  }
-  bench_remote::RemoteDoor door(caller.slave_path(), driver);
-  if (!door.error().empty()) {
-    state.SkipWithError(door.error().c_str());
-    return;
-  }
+  bench_remote::CallerRun run(state, driver);
+  if (!run.ok()) return;
+  PtyCaller& caller = run.caller();
   for (auto _ : state) {
     caller.start([&times](PtyCaller& self) { type_and_time(self, &times); });
     char line[kLineLength + 1];

@@ -340,6 +340,19 @@ double thread_cpu_seconds() { return cpu_clock_seconds(CLOCK_THREAD_CPUTIME_ID);
 
 double process_cpu_seconds() { return cpu_clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 
+CallerRun::CallerRun(benchmark::State& state, Driver driver) {
+  if (!caller_.ok()) {
+    state.SkipWithError("cannot make a pty");
+    return;
+  }
+  auto door = std::make_unique<RemoteDoor>(caller_.slave_path(), driver);
+  if (!door->error().empty()) {
+    state.SkipWithError(door->error().c_str());
+    return;
+  }
+  door_ = std::move(door);
+}
+
 DisplayRun::DisplayRun(benchmark::State& state, Driver driver, CallerKind kind) : caller_(kind) {
   file_ = &bench_art::megabyte_art_file(&size_, &sent_size_);
   if (size_ == 0) {

@@ -31,6 +31,9 @@
 //                             caller's thread
 //   ByteCount                 a caller body: drains the master, counts bytes
 //   RemoteDoor                the door's remote session on a pty slave
+//   CallerRun, DisplayRun     a caller and the door on its line, as a
+//                             benchmark starts them (DisplayRun with the
+//                             megabyte art and a draining caller)
 //   Timing                    where a run's time starts: at the caller's
 //                             first byte, or when the sender is started
 //   show_file_seconds         one kx_show_file, timed to the caller's last
@@ -180,6 +183,20 @@ class RemoteDoor {
   host::PosixIdle idle_;
   host::HeadlessConsole console_;
   host::Services previous_;
+};
+
+// A pty caller and the door on its slave, as most remote benchmarks start:
+// ok() is false once `state` was told why not; the door goes first.
+class CallerRun {
+ public:
+  CallerRun(benchmark::State& state, Driver driver);
+
+  bool ok() const { return door_ != nullptr; }
+  PtyCaller& caller() { return caller_; }
+
+ private:
+  PtyCaller caller_;
+  std::unique_ptr<RemoteDoor> door_;
 };
 
 // What a display benchmark stands on: the megabyte art file, a caller of

@@ -55,16 +55,9 @@ long voluntary_switches() {
 }
 
 void BM_RemoteIdleReadKey(benchmark::State& state, Driver driver) {
-  PtyCaller caller;
-  if (!caller.ok()) {
-    state.SkipWithError("cannot make a pty");
-    return;
-  }
-  bench_remote::RemoteDoor door(caller.slave_path(), driver);
-  if (!door.error().empty()) {
-    state.SkipWithError(door.error().c_str());
-    return;
-  }
+  bench_remote::CallerRun run(state, driver);
+  if (!run.ok()) return;
+  PtyCaller& caller = run.caller();
   double cpu = 0;
   double wall = 0;
   long switches = 0;

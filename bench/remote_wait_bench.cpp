@@ -18,23 +18,14 @@ namespace {
 
 using bench_remote::Clock;
 using bench_remote::Driver;
-using bench_remote::PtyCaller;
 
 constexpr int kWaitMs = 100;
 
 enum class Wait { kYieldLoop, kWaitForKey };
 
 void BM_RemoteTimedWait(benchmark::State& state, Driver driver, Wait wait) {
-  PtyCaller caller;
-  if (!caller.ok()) {
-    state.SkipWithError("cannot make a pty");
-    return;
-  }
-  bench_remote::RemoteDoor door(caller.slave_path(), driver);
-  if (!door.error().empty()) {
-    state.SkipWithError(door.error().c_str());
-    return;
-  }
+  bench_remote::CallerRun run(state, driver);
+  if (!run.ok()) return;
   double wall = 0;
   double cpu = 0;
   for (auto _ : state) {
